@@ -1,0 +1,141 @@
+// tarnzip compress and tarnzip expand.
+#include "cli/ToolCommand.h"
+#include "codec/CompressionTypes.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "plugin/Transcode.h"
+
+#include <cstdio>
+
+namespace {
+
+struct TranscodeOptions {
+    bool bForce = false;
+    bool bQuiet = false;
+    int nType = COMPRESS_LZW;
+    std::string source;
+    std::string target;
+};
+
+bool EndsWith(const std::string& s, const std::string& suffix)
+{
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Destination names when none is given. History files keep their name and
+// change extension (.hst <-> .hsz); other files gain ".tz" when compressed
+// and lose it when expanded; an expanded file without ".tz" gains ".out".
+std::string DeriveTarget(const std::string& source, bool bCompress)
+{
+    std::string stem = source.size() >= 4 ? source.substr(0, source.size() - 4) : source;
+    if (bCompress) {
+        if (EndsWith(source, ".hst"))
+            return stem + ".hsz";
+        if (EndsWith(source, ".HST"))
+            return stem + ".HSZ";
+        return source + ".tz";
+    }
+    if (EndsWith(source, ".hsz"))
+        return stem + ".hst";
+    if (EndsWith(source, ".HSZ"))
+        return stem + ".HST";
+    if (EndsWith(source, ".tz") && source.size() > 3)
+        return source.substr(0, source.size() - 3);
+    return source + ".out";
+}
+
+void PrintHelp(bool bCompress)
+{
+    if (bCompress)
+        std::printf(
+            "usage: tarnzip compress [-f] [-q] SRC [DST]\n\n"
+            "Compresses SRC into a TarnZip container with LZW. A compressed SRC is\n"
+            "expanded first, so the result holds its original content.\n\n"
+            "Without DST: NAME.hst gives NAME.hsz; any other name gains \".tz\".\n\n"
+            "  -f, --force   replace DST when it exists\n"
+            "  -q, --quiet   print nothing on success\n");
+    else
+        std::printf(
+            "usage: tarnzip expand [-f] [-q] SRC [DST]\n\n"
+            "Expands SRC, whatever codec its header names, into a plain file.\n"
+            "A plain SRC is copied as it is.\n\n"
+            "Without DST: NAME.hsz gives NAME.hst, NAME.tz gives NAME, and any\n"
+            "other name gains \".out\".\n\n"
+            "  -f, --force   replace DST when it exists\n"
+            "  -q, --quiet   print nothing on success\n");
+}
+
+int ParseOptions(const ToolArgs& args, bool bCompress, TranscodeOptions& options)
+{
+    std::vector<std::string> positional;
+    for (const std::string& arg : args) {
+        if (IsHelpFlag(arg)) {
+            PrintHelp(bCompress);
+            return TOOL_EXIT_OK;
+        }
+        if (arg == "-f" || arg == "--force") {
+            options.bForce = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.bQuiet = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && positional.empty()) {
+            ToolError("unknown option '" + arg + "'");
+            return TOOL_EXIT_USAGE;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty() || positional.size() > 2) {
+        ToolError(std::string("usage: tarnzip ") + (bCompress ? "compress" : "expand") + " [-f] [-q] SRC [DST]");
+        return TOOL_EXIT_USAGE;
+    }
+    options.source = positional[0];
+    options.target = positional.size() == 2 ? positional[1] : DeriveTarget(options.source, bCompress);
+    options.nType = bCompress ? COMPRESS_LZW : COMPRESS_NONE;
+    return -1;
+}
+
+std::string Ratio(uint64_t nPart, uint64_t nWhole)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%.1f%%", nWhole ? 100.0 * (double)nPart / (double)nWhole : 100.0);
+    return sz;
+}
+
+int RunTranscode(const ToolArgs& args, bool bCompress)
+{
+    TranscodeOptions options;
+    int nExit = ParseOptions(args, bCompress, options);
+    if (nExit >= 0)
+        return nExit;
+    TzString source = TzFromUtf8(options.source);
+    TzString target = TzFromUtf8(options.target);
+    if (!options.bForce && TzPathExists(target.c_str())) {
+        ToolError(options.target + ": already exists (use -f to replace it)");
+        return TOOL_EXIT_FAILED;
+    }
+    TranscodeResult result;
+    if (!TranscodeFileEx(source.c_str(), target.c_str(), options.nType, &result)) {
+        std::string text = TzToUtf8(TranscodeMessage(result.nFailure)) + " " + TzToUtf8(result.strPath);
+        if (result.lOsError)
+            text += ": " + TzOsErrorText(result.lOsError);
+        ToolError(text);
+        return TOOL_EXIT_FAILED;
+    }
+    if (!options.bQuiet)
+        std::printf("%s %s -> %s (%llu -> %llu bytes, %s)\n", bCompress ? "compressed" : "expanded",
+                    options.source.c_str(), options.target.c_str(), (unsigned long long)result.nSourceBytes,
+                    (unsigned long long)result.nTargetBytes, Ratio(result.nTargetBytes, result.nSourceBytes).c_str());
+    return TOOL_EXIT_OK;
+}
+
+} // namespace
+
+int RunCompressCommand(const ToolArgs& args)
+{
+    return RunTranscode(args, true);
+}
+
+int RunExpandCommand(const ToolArgs& args)
+{
+    return RunTranscode(args, false);
+}

@@ -1,0 +1,43 @@
+#include "codec/CompressedFileFactory.h"
+
+#include "codec/LzwFile.h"
+#include "codec/UncompressedFile.h"
+
+#include <cstring>
+#include <new>
+
+int DetectCompressionType(const WCHAR* pszPath)
+{
+    CFile file;
+    if (!pszPath || !file.Open(pszPath, CFile::modeRead))
+        return COMPRESS_NONE;
+    char magic[COMPRESS_MAGIC_SIZE];
+    UINT nGot = 0;
+    try {
+        nGot = file.Read(magic, COMPRESS_MAGIC_SIZE);
+        file.Close();
+    } catch (const CFileException&) {
+        return COMPRESS_NONE;
+    }
+    if (nGot < COMPRESS_MAGIC_SIZE)
+        return COMPRESS_NONE;
+    for (int nType = COMPRESS_HUFFMAN; nType <= COMPRESS_LZW; ++nType)
+        if (std::memcmp(magic, g_szCompressionMagic[nType], COMPRESS_MAGIC_SIZE) == 0)
+            return nType;
+    return COMPRESS_NONE;
+}
+
+CCompressedFile* CreateCompressedFile(const WCHAR* pszPath, COMPRESS_PROGRESS_PROC pfnProgress, int nType)
+{
+    if (pszPath && pszPath[0])
+        nType = DetectCompressionType(pszPath);
+    if (pfnProgress)
+        ProgressProc.store(pfnProgress, std::memory_order_relaxed);
+    // Every class starts with the LZW type; its Open sets the real one.
+    switch (nType) {
+    case COMPRESS_LZW:
+        return new (std::nothrow) CLzwFile(COMPRESS_LZW);
+    default:
+        return new (std::nothrow) CUncompressedFile(COMPRESS_LZW);
+    }
+}

@@ -1,0 +1,70 @@
+// CLzwFile: the LZW codec ("**++LZW "). Codes of 9 to 15 bits; the encoder
+// announces every change of width with a widen code and starts over with a
+// reset code once code 32767 has been given out.
+#pragma once
+
+#include "codec/CompressedFile.h"
+
+#include <memory>
+
+constexpr UINT LZW_CODE_END = 256;
+constexpr UINT LZW_CODE_WIDEN = 257;
+constexpr UINT LZW_CODE_RESET = 258;
+constexpr UINT LZW_FIRST_CODE = 259;
+constexpr UINT LZW_MAX_CODE = 32767;
+constexpr UINT LZW_TABLE_SIZE = 35023;
+constexpr UINT LZW_MIN_BITS = 9;
+constexpr UINT LZW_MAX_BITS = 15;
+
+enum { LZW_READ_FRESH = 0, LZW_READ_FIRST = 1, LZW_READ_STRING = 2, LZW_READ_ENDED = 3 };
+
+class CLzwFile : public CCompressedFile {
+public:
+    explicit CLzwFile(int nInitialType = COMPRESS_LZW);
+    ~CLzwFile() override;
+
+    // FALSE also when the dictionary cannot be allocated.
+    BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
+    // Expands up to nCount bytes; fewer only at the end code, or where the
+    // stream breaks the rules of a valid stream (the call then returns what
+    // it delivered and every later call returns 0).
+    UINT Read(void* pBuffer, UINT nCount) override;
+    // Compresses; any split of the data into calls gives the same payload.
+    void WriteData(const BYTE* pData, UINT nCount) override;
+    // Ends the stream (last string, end code), closes and patches the header.
+    void Close() override;
+
+private:
+    BOOL AllocDictionary(bool bEncoder);
+    void FreeDictionary();
+    void ResetDictionary();
+    void DeliverCode(UINT nCode);
+    UINT DrainStack(BYTE* pOut, UINT nRoom);
+
+    // Encoder: the dictionary as a hash map from (prefix code, byte) to code.
+    // Lookup order does not change which strings get which codes, so the
+    // payload is the one the described open-addressing table gives.
+    static constexpr UINT LZW_HASH_BITS = 16;
+    static constexpr UINT LZW_HASH_SIZE = 1u << LZW_HASH_BITS;
+    std::unique_ptr<uint32_t[]> m_pHashKey; // (prefix << 8 | byte) + 1; 0 = free
+    std::unique_ptr<uint16_t[]> m_pHashCode;
+
+    // Decoder: entry c describes code c: prefix code, last byte and length.
+    std::unique_ptr<uint16_t[]> m_pPrefix;
+    std::unique_ptr<BYTE[]> m_pSuffix;
+    std::unique_ptr<uint16_t[]> m_pLength;
+    std::unique_ptr<BYTE[]> m_pFirst; // first byte of each code's string
+    std::unique_ptr<BYTE[]> m_pDecodeStack; // a string, last byte first
+
+    BOOL m_bDictAllocated = FALSE;
+    bool m_bEncoder = false;
+    UINT m_nNextCode = 0;
+    UINT m_nCodeBits = 0;
+    UINT m_nWidenAt = 0;
+    BOOL m_bStarted = FALSE;
+    int m_nCharacter = 0;
+    UINT m_nStringCode = 0;
+    UINT m_nOldCode = 0;
+    UINT m_nStackCount = 0;
+    UINT m_nReadState = LZW_READ_FRESH;
+};

@@ -1,0 +1,38 @@
+// CCriticalSection: the one lock of the module.
+#pragma once
+
+#include "platform/Types.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
+class CCriticalSection {
+public:
+    CCriticalSection();
+    ~CCriticalSection();
+    CCriticalSection(const CCriticalSection&) = delete;
+    CCriticalSection& operator=(const CCriticalSection&) = delete;
+
+    BOOL Lock();
+    BOOL Unlock();
+
+private:
+#ifdef _WIN32
+    CRITICAL_SECTION m_sect;
+#else
+    pthread_mutex_t m_mutex;
+#endif
+};
+
+// Holds a CCriticalSection for the lifetime of a scope.
+class CSingleLock {
+public:
+    explicit CSingleLock(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
+    ~CSingleLock() { m_cs.Unlock(); }
+    CSingleLock(const CSingleLock&) = delete;
+    CSingleLock& operator=(const CSingleLock&) = delete;
+
+private:
+    CCriticalSection& m_cs;
+};

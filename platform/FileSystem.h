@@ -1,0 +1,17 @@
+// Whole-file operations the jobs need besides CFile.
+#pragma once
+
+#include "platform/Text.h"
+#include "platform/Types.h"
+
+// Deletes a file. FALSE on failure; TzLastOsError() tells why.
+BOOL TzDeleteFile(const WCHAR* pszPath);
+// Moves pszFrom to pszTo in one step, replacing pszTo when it exists.
+// Both are in the same folder, so the move is atomic on both platforms.
+BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo);
+// TRUE when something (file or folder) exists under the path.
+BOOL TzPathExists(const WCHAR* pszPath);
+// TRUE when the path names a folder.
+BOOL TzIsDirectory(const WCHAR* pszPath);
+// The last error number the platform reported on this thread.
+long TzLastOsError();

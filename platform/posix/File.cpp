@@ -1,0 +1,167 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const intptr_t CFile::hFileNull = -1;
+
+CFileException::CFileException(int nCause, long lOsError, const WCHAR* pszFileName)
+    : m_cause(nCause), m_lOsError(lOsError), m_strFileName(pszFileName ? pszFileName : TZTEXT(""))
+{
+}
+
+std::string CFileException::OsErrorText() const
+{
+    return TzOsErrorText(m_lOsError);
+}
+
+std::string TzOsErrorText(long lOsError)
+{
+    return std::strerror((int)lOsError);
+}
+
+static int CauseFromErrno(int nError)
+{
+    switch (nError) {
+    case ENOENT:
+        return CFileException::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EISDIR:
+        return CFileException::badPath;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return CFileException::accessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return CFileException::diskFull;
+    default:
+        return CFileException::genericException;
+    }
+}
+
+CFile::CFile() : m_hFile(hFileNull) {}
+
+CFile::~CFile()
+{
+    if (m_hFile != hFileNull)
+        ::close((int)m_hFile);
+}
+
+BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
+{
+    int nFlags;
+    switch (nOpenFlags) {
+    case modeRead:
+        nFlags = O_RDONLY;
+        break;
+    case modeWrite:
+        nFlags = O_WRONLY;
+        break;
+    case modeCreate | modeWrite:
+        nFlags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    default:
+        if (pError)
+            *pError = CFileException(CFileException::genericException, EINVAL, pszFileName);
+        return FALSE;
+    }
+    m_strFileName = pszFileName ? pszFileName : TZTEXT("");
+    std::string path = TzToUtf8(pszFileName);
+    int fd = path.empty() ? (errno = ENOENT, -1) : ::open(path.c_str(), nFlags | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+    }
+    if (fd < 0) {
+        if (pError)
+            *pError = CFileException(CauseFromErrno(errno), errno, pszFileName);
+        return FALSE;
+    }
+    m_hFile = fd;
+    return TRUE;
+}
+
+void CFile::ThrowOsError(long lOsError) const
+{
+    throw CFileException(CauseFromErrno((int)lOsError), lOsError, m_strFileName.c_str());
+}
+
+UINT CFile::Read(void* pBuffer, UINT nCount)
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(EBADF);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        ssize_t n = ::read((int)m_hFile, (char*)pBuffer + nDone, nCount - nDone);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowOsError(errno);
+        }
+        if (n == 0)
+            break;
+        nDone += (UINT)n;
+    }
+    return nDone;
+}
+
+void CFile::Write(const void* pBuffer, UINT nCount)
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(EBADF);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        ssize_t n = ::write((int)m_hFile, (const char*)pBuffer + nDone, nCount - nDone);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowOsError(errno);
+        }
+        if (n == 0)
+            ThrowOsError(ENOSPC);
+        nDone += (UINT)n;
+    }
+}
+
+ULONGLONG CFile::Seek(LONGLONG lOffset, UINT nFrom)
+{
+    int nWhence = nFrom == end ? SEEK_END : nFrom == current ? SEEK_CUR : SEEK_SET;
+    off_t pos = ::lseek((int)m_hFile, (off_t)lOffset, nWhence);
+    if (pos < 0)
+        ThrowOsError(errno);
+    return (ULONGLONG)pos;
+}
+
+ULONGLONG CFile::GetLength() const
+{
+    struct stat st;
+    if (fstat((int)m_hFile, &st) != 0)
+        ThrowOsError(errno);
+    return (ULONGLONG)st.st_size;
+}
+
+void CFile::Flush()
+{
+    if (m_hFile != hFileNull && ::fsync((int)m_hFile) != 0 && errno != EINVAL)
+        ThrowOsError(errno);
+}
+
+void CFile::Close()
+{
+    if (m_hFile == hFileNull)
+        return;
+    int fd = (int)m_hFile;
+    m_hFile = hFileNull;
+    if (::close(fd) != 0 && errno != EINTR)
+        ThrowOsError(errno);
+}

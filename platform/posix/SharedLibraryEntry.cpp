@@ -1,0 +1,37 @@
+// The module's start and exit when it is loaded as a shared library: the
+// loader runs these after the static objects (theApp) are constructed and
+// before they are destroyed, as DllMain does on Windows.
+#include "platform/ModuleState.h"
+#include "platform/WinApp.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+HINSTANCE ThisModuleHandle()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&ThisModuleHandle), &info) == 0 || !info.dli_fname)
+        return nullptr;
+    // The library's load address identifies it, as a module handle does.
+    return reinterpret_cast<HINSTANCE>(info.dli_fbase);
+}
+
+__attribute__((constructor)) void ModuleAttach()
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return;
+    pApp->m_hInstance = ThisModuleHandle();
+    AfxGetStaticModuleState()->m_hCurrentInstanceHandle = pApp->m_hInstance;
+    AfxGetStaticModuleState()->m_hCurrentResourceHandle = pApp->m_hInstance;
+    pApp->InitInstance();
+}
+
+__attribute__((destructor)) void ModuleDetach()
+{
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->ExitInstance();
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// CTarnZipApp: the module object. It holds the record of the one job that
+// may run at a time, its worker thread and its status.
+#pragma once
+
+#include "plugin/ZipTypes.h"
+#include "platform/CriticalSection.h"
+#include "platform/WinApp.h"
+#include "platform/WinThread.h"
+
+class CTarnZipApp : public CWinApp {
+public:
+    CTarnZipApp();
+    ~CTarnZipApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // Stores a job and starts its worker thread: ZIP_START_OK, ZIP_START_BUSY
+    // while a job runs, ZIP_START_NO_THREAD when nothing was started. A null
+    // text leaves its field as the previous job left it.
+    int StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
+                 const WCHAR* pszTargetPath, int nGroup, int nDays);
+    int GetStatus();
+    void SetStatus(int nStatus);
+
+    // The job record.
+    int m_nStatus = ZIP_STATUS_IDLE;
+    CWinThread* m_pWorkerThread = nullptr;
+    int m_nOperation = 0;
+    int m_nMode = 0;
+    int m_nDays = 0;
+    int m_nGroup = -1;
+    WCHAR m_szPath[ZIP_PATH_CHARS] = {};
+    WCHAR m_szTargetPath[ZIP_PATH_CHARS] = {};
+    WCHAR m_szStartDate[ZIP_DATE_CHARS] = {};
+    CCriticalSection m_csStatus;
+    HINSTANCE m_hLanguageLibrary = nullptr;
+
+private:
+    // Keeps concurrent StartJob calls from host threads apart.
+    CCriticalSection m_csStart;
+};
+
+extern CTarnZipApp theApp;
+
+// The worker thread's procedure; pParam is the module object.
+UINT ZipWorkerProc(LPVOID pParam);
+// Runs the job of the record and returns the status it ends with.
+int RunZipJob(CTarnZipApp& app);

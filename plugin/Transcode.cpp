@@ -1,0 +1,176 @@
+#include "plugin/Transcode.h"
+
+#include "codec/CompressedFileFactory.h"
+#include "platform/FileSystem.h"
+#include "platform/GlobalMemory.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Data moves in blocks of this size, so a file of any size needs no more
+// memory than one block; the output is the same as for one call.
+constexpr UINT TRANSCODE_BLOCK_SIZE = 1u << 20;
+
+void NullProgressProc(UINT) {}
+
+struct GlobalBlock {
+    HGLOBAL hMem = nullptr;
+    BYTE* pData = nullptr;
+    ~GlobalBlock()
+    {
+        if (hMem) {
+            GlobalUnlock(hMem);
+            GlobalFree(hMem);
+        }
+    }
+};
+
+BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
+{
+    result.nFailure = nFailure;
+    result.strPath = pszPath ? pszPath : TZTEXT("");
+    result.lOsError = lOsError;
+    return FALSE;
+}
+
+} // namespace
+
+const WCHAR* TranscodeMessage(TranscodeFailure nFailure)
+{
+    switch (nFailure) {
+    case TRANSCODE_OK:
+        return TZTEXT("");
+    case TRANSCODE_NO_READER:
+        return TZTEXT("Could not create File class!");
+    case TRANSCODE_OPEN_SOURCE:
+        return TZTEXT("Couldn't open file!");
+    case TRANSCODE_NO_MEMORY:
+        return TZTEXT("Couldn't create!");
+    case TRANSCODE_OPEN_TARGET:
+        return TZTEXT("Couldn't open!");
+    case TRANSCODE_READ:
+        return TZTEXT("Couldn't read file!");
+    case TRANSCODE_WRITE:
+        return TZTEXT("Couldn't write file!");
+    }
+    return TZTEXT("");
+}
+
+TzString TranscodeTempPath(const WCHAR* pszTarget)
+{
+    return TzString(pszTarget ? pszTarget : TZTEXT("")) + TZTEXT(".tarnzip-partial");
+}
+
+static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result)
+{
+    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(pszSource, NullProgressProc, COMPRESS_LZW));
+    if (!reader)
+        return Fail(result, TRANSCODE_NO_READER, pszSource, 0);
+    CFileException error;
+    if (!reader->Open(pszSource, CFile::modeRead, &error))
+        return Fail(result, TRANSCODE_OPEN_SOURCE, pszSource, error.m_lOsError);
+    result.nSourceType = reader->m_nCompressionType;
+    const UINT nSize = reader->m_nUncompressedSize;
+    try {
+        result.nSourceBytes = reader->GetLength();
+    } catch (const CFileException& e) {
+        return Fail(result, TRANSCODE_READ, pszSource, e.m_lOsError);
+    }
+    // Sizes are 32-bit in the format: a plain file of 4 GiB or more cannot
+    // be held by a container, nor transferred by its counter.
+    if (reader->m_nCompressionType == COMPRESS_NONE && result.nSourceBytes > 0xFFFFFFFFull)
+        return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
+
+    GlobalBlock block;
+    block.hMem = GlobalAlloc(GMEM_FIXED, TRANSCODE_BLOCK_SIZE);
+    if (!block.hMem)
+        return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
+    block.pData = static_cast<BYTE*>(GlobalLock(block.hMem));
+
+    std::unique_ptr<CCompressedFile> writer(CreateCompressedFile(nullptr, NullProgressProc, nType));
+    if (!writer)
+        return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
+    const TzString strTemp = TranscodeTempPath(pszTarget);
+    if (!writer->Open(strTemp.c_str(), CFile::modeCreate | CFile::modeWrite, &error))
+        return Fail(result, TRANSCODE_OPEN_TARGET, pszTarget, error.m_lOsError);
+
+    // From here on a failure removes the partial file.
+    auto abandon = [&](TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError) {
+        writer.reset();
+        TzDeleteFile(strTemp.c_str());
+        return Fail(result, nFailure, pszPath, lOsError);
+    };
+
+    UINT nLeft = nSize;
+    while (nLeft > 0) {
+        UINT nWant = std::min(nLeft, TRANSCODE_BLOCK_SIZE);
+        UINT nGot;
+        try {
+            nGot = reader->Read(block.pData, nWant);
+        } catch (const CFileException& e) {
+            return abandon(TRANSCODE_READ, pszSource, e.m_lOsError);
+        }
+        try {
+            if (nGot > 0)
+                writer->WriteData(block.pData, nGot);
+        } catch (const CFileException& e) {
+            return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
+        }
+        result.nDataBytes += nGot;
+        // The source holds less than its header claims: what it lacks
+        // would be written as garbage, so the source has failed.
+        if (nGot < nWant)
+            return abandon(TRANSCODE_READ, pszSource, 0);
+        nLeft -= nGot;
+    }
+    try {
+        reader->Close();
+    } catch (const CFileException&) {
+        // Everything wanted has been read; closing a reader loses nothing.
+    }
+    reader.reset();
+
+    try {
+        writer->Close();
+        writer.reset();
+        // The data must be on the disk before the name points at it.
+        CFile file;
+        if (!file.Open(strTemp.c_str(), CFile::modeWrite, &error))
+            throw error;
+        result.nTargetBytes = file.GetLength();
+        file.Flush();
+        file.Close();
+    } catch (const CFileException& e) {
+        return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
+    }
+    if (!TzReplaceFile(strTemp.c_str(), pszTarget))
+        return abandon(TRANSCODE_WRITE, pszTarget, TzLastOsError());
+    return TRUE;
+}
+
+BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult)
+{
+    TranscodeResult localResult;
+    TranscodeResult& result = pResult ? *pResult : localResult;
+    result = TranscodeResult();
+    try {
+        return Transcode(pszSource, pszTarget, nType, result);
+    } catch (...) {
+        // Only memory can run out here; the codecs' file errors are taken
+        // care of where they arise. A partial file may not stay behind.
+        TzDeleteFile(TranscodeTempPath(pszTarget).c_str());
+        return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
+    }
+}
+
+BOOL TranscodeFile(const WCHAR* pszSource, const WCHAR* pszTarget, int nType)
+{
+    TranscodeResult result;
+    if (TranscodeFileEx(pszSource, pszTarget, nType, &result))
+        return TRUE;
+    AfxMessageBox(TranscodeMessage(result.nFailure), MB_OK, 0);
+    return FALSE;
+}

@@ -1,0 +1,40 @@
+#include "plugin/TarnZipApp.h"
+
+#include "codec/CompressionTypes.h"
+#include "plugin/Transcode.h"
+#include "platform/ModuleState.h"
+
+int RunZipJob(CTarnZipApp& app)
+{
+    const bool bBatch = app.m_nMode == ZIP_MODE_BATCH;
+    switch (app.m_nOperation) {
+    case ZIP_OP_COMPRESS:
+        if (bBatch)
+            return ZIP_STATUS_DONE;
+        TranscodeFile(app.m_szPath, app.m_szTargetPath, COMPRESS_LZW);
+        return ZIP_STATUS_DONE;
+    case ZIP_OP_DECOMPRESS:
+        if (bBatch)
+            return ZIP_STATUS_DONE;
+        TranscodeFile(app.m_szPath, app.m_szTargetPath, COMPRESS_NONE);
+        return ZIP_STATUS_DONE;
+    default:
+        return ZIP_STATUS_DONE;
+    }
+}
+
+UINT ZipWorkerProc(LPVOID pParam)
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    CTarnZipApp& app = *static_cast<CTarnZipApp*>(pParam);
+    int nResult = ZIP_STATUS_DONE;
+    try {
+        nResult = RunZipJob(app);
+    } catch (...) {
+        // Nothing may reach the host's process. A single-file job ends
+        // with 2 like every other of its failures; a batch job stopped.
+        nResult = app.m_nMode == ZIP_MODE_BATCH ? ZIP_STATUS_STOPPED : ZIP_STATUS_DONE;
+    }
+    app.SetStatus(nResult);
+    return 0;
+}

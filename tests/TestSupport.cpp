@@ -1,0 +1,110 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+Bytes ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
+}
+
+bool FileExistsUtf8(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+Bytes BytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes PseudoRandomBytes(size_t nCount, uint32_t nSeed)
+{
+    std::mt19937 rng(nSeed);
+    Bytes data(nCount);
+    for (auto& b : data)
+        b = (uint8_t)(rng() >> 24);
+    return data;
+}
+
+Bytes RepetitiveText(size_t nCount)
+{
+    static const char* const words[] = {"tag", "value", "quality", "2015-03-05", "12:00:00", "OK", "alarm", "7"};
+    std::mt19937 rng(7);
+    Bytes data;
+    while (data.size() < nCount) {
+        const char* w = words[rng() % 8];
+        data.insert(data.end(), w, w + std::char_traits<char>::length(w));
+        data.push_back(rng() % 5 ? ' ' : '\n');
+    }
+    data.resize(nCount);
+    return data;
+}
+
+std::string HexOf(const Bytes& data, size_t nMax)
+{
+    std::string s;
+    char sz[4];
+    for (size_t i = 0; i < data.size() && i < nMax; ++i) {
+        std::snprintf(sz, sizeof sz, "%02x ", data[i]);
+        s += sz;
+    }
+    if (data.size() > nMax)
+        s += "...";
+    return s;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string base = std::filesystem::temp_directory_path().string() + "/tarnzip-test-XXXXXX";
+    std::vector<char> name(base.begin(), base.end());
+    name.push_back(0);
+#ifdef _WIN32
+    static int nCounter = 0;
+    m_path = base.substr(0, base.size() - 6) + std::to_string(std::rand()) + "-" + std::to_string(++nCounter);
+    std::filesystem::create_directories(m_path);
+#else
+    m_path = mkdtemp(name.data());
+#endif
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+MessageCapture::MessageCapture()
+{
+    AfxSetMessageSink(&MessageCapture::Sink, this);
+}
+
+MessageCapture::~MessageCapture()
+{
+    AfxSetMessageSink(nullptr, nullptr);
+}
+
+std::vector<std::string> MessageCapture::Messages()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_messages;
+}
+
+void MessageCapture::Sink(const WCHAR* pszText, void* pContext)
+{
+    auto* pThis = static_cast<MessageCapture*>(pContext);
+    std::lock_guard<std::mutex> lock(pThis->m_lock);
+    pThis->m_messages.push_back(TzToUtf8(pszText));
+}

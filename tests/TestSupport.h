@@ -1,0 +1,51 @@
+// Shared helpers of the tests: a scratch folder per test, whole-file
+// reading and writing, and capture of the library's messages.
+#pragma once
+
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> Bytes;
+
+Bytes ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const Bytes& data);
+bool FileExistsUtf8(const std::string& path);
+Bytes BytesOf(const std::string& text);
+// Reproducible data for round trips.
+Bytes PseudoRandomBytes(size_t nCount, uint32_t nSeed);
+Bytes RepetitiveText(size_t nCount);
+// "0a 1b ..." for failure messages.
+std::string HexOf(const Bytes& data, size_t nMax = 64);
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    TzString Wide(const std::string& name) const { return TzFromUtf8(*this / name); }
+
+private:
+    std::string m_path;
+};
+
+// Collects the texts of AfxMessageBox while it lives.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    std::vector<std::string> Messages();
+
+private:
+    static void Sink(const WCHAR* pszText, void* pContext);
+    std::mutex m_lock;
+    std::vector<std::string> m_messages;
+};
