@@ -1,0 +1,150 @@
+// The exports and the job record: status, refusals and the worker thread.
+#include "TestSupport.h"
+
+#include "plugin/TarnZipApp.h"
+#include "plugin/ZipExports.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int WaitForJob()
+{
+    for (int i = 0; i < 6000; ++i) {
+        int nStatus = GetZipStatus();
+        if (nStatus != ZIP_STATUS_RUNNING)
+            return nStatus;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return GetZipStatus();
+}
+
+class ZipFunctionTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(WaitForJob(), ZIP_STATUS_RUNNING); }
+    void TearDown() override { WaitForJob(); }
+    ScratchFolder folder;
+    MessageCapture messages;
+};
+
+TEST(ZipStatusTest, IdleBeforeAnyJob)
+{
+    if (theApp.m_pWorkerThread)
+        GTEST_SKIP() << "a job ran earlier in this process";
+    EXPECT_EQ(GetZipStatus(), ZIP_STATUS_IDLE);
+}
+
+TEST_F(ZipFunctionTest, SingleFileJobsRunOnTheWorkerAndEndWithStatus2)
+{
+    Bytes data = RepetitiveText(300000);
+    WriteWholeFile(folder / "src", data);
+    TzString src = folder.Wide("src"), packed = folder.Wide("packed"), back = folder.Wide("back");
+    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, 0, nullptr, src.c_str(), packed.c_str(), -1, 0), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 1, nullptr, packed.c_str(), back.c_str(), -1, 0), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(ReadWholeFile(folder / "back"), data);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(ZipFunctionTest, MissingSourceShowsMessageAndStillEndsWith2)
+{
+    TzString src = folder.Wide("missing"), dst = folder.Wide("dst");
+    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, 0, nullptr, src.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>({"Couldn't open file!"}));
+    EXPECT_FALSE(FileExistsUtf8(folder / "dst"));
+}
+
+TEST_F(ZipFunctionTest, UnknownOperationDoesNothingAndEndsWith2)
+{
+    ASSERT_EQ(ZipFunction(7, 0, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(ZipFunctionTest, NullTargetReusesThePreviousOne)
+{
+    WriteWholeFile(folder / "one", BytesOf("first"));
+    WriteWholeFile(folder / "two", BytesOf("second"));
+    TzString one = folder.Wide("one"), two = folder.Wide("two"), dst = folder.Wide("dst");
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, one.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
+    WaitForJob();
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, two.c_str(), nullptr, -1, 0), ZIP_START_OK);
+    WaitForJob();
+    EXPECT_EQ(ReadWholeFile(folder / "dst"), BytesOf("second"));
+    EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "dst");
+}
+
+TEST_F(ZipFunctionTest, BusyWhileAJobRunsAndTheRecordStaysAsItWas)
+{
+    // Big enough that the job is still running when the second call comes.
+    Bytes data = PseudoRandomBytes(40u << 20, 5);
+    WriteWholeFile(folder / "big", data);
+    TzString big = folder.Wide("big"), dst = folder.Wide("big.lzw"), other = folder.Wide("other");
+    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, 0, nullptr, big.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
+    EXPECT_EQ(GetZipStatus(), ZIP_STATUS_RUNNING);
+    EXPECT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 2, TZTEXT("01/01/15"), other.c_str(), other.c_str(), 3, 4),
+              ZIP_START_BUSY);
+    EXPECT_EQ(theApp.m_nOperation, ZIP_OP_COMPRESS);
+    EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "big");
+    EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "big.lzw");
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+}
+
+TEST_F(ZipFunctionTest, TextsLongerThanTheirFieldsRefuseTheCall)
+{
+    WriteWholeFile(folder / "src", BytesOf("x"));
+    TzString src = folder.Wide("src"), dst = folder.Wide("dst");
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, src.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
+    ASSERT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    TzString longPath(ZIP_PATH_CHARS, u'a'), longDate(ZIP_DATE_CHARS, u'1');
+    TzString fits(ZIP_PATH_CHARS - 1, u'b');
+    struct Case {
+        const WCHAR *date, *path, *target;
+    } cases[] = {{nullptr, longPath.c_str(), nullptr},
+                 {nullptr, nullptr, longPath.c_str()},
+                 {longDate.c_str(), nullptr, nullptr}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZipFunction(ZIP_OP_COMPRESS, 2, c.date, c.path, c.target, 1, 1), ZIP_START_NO_THREAD);
+        EXPECT_EQ(GetZipStatus(), ZIP_STATUS_DONE) << "the status is unchanged";
+        EXPECT_EQ(theApp.m_nOperation, ZIP_OP_DECOMPRESS) << "nothing was stored";
+        EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "src");
+    }
+    ASSERT_EQ(ZipFunction(99, 0, nullptr, fits.c_str(), nullptr, -1, 0), ZIP_START_OK) << "511 characters fit";
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(TzStrLen(theApp.m_szPath), ZIP_PATH_CHARS - 1);
+}
+
+TEST_F(ZipFunctionTest, ManyJobsInARowDisposeOfEachThreadObject)
+{
+    // The next job starts as soon as the status says done, often while the
+    // previous thread is still on its way out.
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK) << i;
+        ASSERT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    }
+}
+
+TEST_F(ZipFunctionTest, StatusCanBePolledFromManyThreads)
+{
+    ASSERT_EQ(ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK);
+    std::atomic<bool> bStop {false};
+    std::vector<std::thread> pollers;
+    for (int t = 0; t < 4; ++t)
+        pollers.emplace_back([&] {
+            while (!bStop)
+                EXPECT_GE(GetZipStatus(), ZIP_STATUS_RUNNING);
+        });
+    for (int i = 0; i < 50; ++i) {
+        while (ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0) == ZIP_START_BUSY)
+            std::this_thread::yield();
+    }
+    WaitForJob();
+    bStop = true;
+    for (auto& t : pollers)
+        t.join();
+}
+
+} // namespace
