@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/FaultInjection.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -72,6 +74,12 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
         return FALSE;
     }
     m_strFileName = pszFileName ? pszFileName : TZTEXT("");
+    long lFault;
+    if (TzFaultHit(TZ_FAULT_OPEN, &lFault)) {
+        if (pError)
+            *pError = CFileException(CauseFromErrno((int)lFault), lFault, pszFileName);
+        return FALSE;
+    }
     std::string path = TzToUtf8(pszFileName);
     int fd = path.empty() ? (errno = ENOENT, -1) : ::open(path.c_str(), nFlags | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -100,6 +108,9 @@ UINT CFile::Read(void* pBuffer, UINT nCount)
 {
     if (m_hFile == hFileNull)
         ThrowOsError(EBADF);
+    long lFault;
+    if (nCount > 0 && TzFaultHit(TZ_FAULT_READ, &lFault))
+        ThrowOsError(lFault);
     UINT nDone = 0;
     while (nDone < nCount) {
         ssize_t n = ::read((int)m_hFile, (char*)pBuffer + nDone, nCount - nDone);
@@ -119,6 +130,9 @@ void CFile::Write(const void* pBuffer, UINT nCount)
 {
     if (m_hFile == hFileNull)
         ThrowOsError(EBADF);
+    long lFault;
+    if (TzFaultHit(TZ_FAULT_WRITE, &lFault))
+        ThrowOsError(lFault);
     UINT nDone = 0;
     while (nDone < nCount) {
         ssize_t n = ::write((int)m_hFile, (const char*)pBuffer + nDone, nCount - nDone);
@@ -152,6 +166,9 @@ ULONGLONG CFile::GetLength() const
 
 void CFile::Flush()
 {
+    long lFault;
+    if (m_hFile != hFileNull && TzFaultHit(TZ_FAULT_FLUSH, &lFault))
+        ThrowOsError(lFault);
     if (m_hFile != hFileNull && ::fsync((int)m_hFile) != 0 && errno != EINVAL)
         ThrowOsError(errno);
 }

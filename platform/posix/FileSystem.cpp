@@ -1,18 +1,34 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FaultInjection.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Fails the call as the system would, with the injected error in errno.
+static bool Injected(unsigned nKind)
+{
+    long lFault;
+    if (!TzFaultHit(nKind, &lFault))
+        return false;
+    errno = (int)lFault;
+    return true;
+}
+
 BOOL TzDeleteFile(const WCHAR* pszPath)
 {
+    if (Injected(TZ_FAULT_DELETE))
+        return FALSE;
     return ::unlink(TzToUtf8(pszPath).c_str()) == 0;
 }
 
 BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
 {
+    if (Injected(TZ_FAULT_RENAME))
+        return FALSE;
     std::string to = TzToUtf8(pszTo);
     if (::rename(TzToUtf8(pszFrom).c_str(), to.c_str()) != 0)
         return FALSE;

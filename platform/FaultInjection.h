@@ -1,0 +1,24 @@
+// A test seam: makes the n-th file operation of chosen kinds fail with a
+// chosen error, as a full disk or a failing device would. Inert until armed;
+// the backends ask it before every open, read, write, flush, rename and
+// delete.
+#pragma once
+
+enum {
+    TZ_FAULT_OPEN = 1,
+    TZ_FAULT_READ = 2,
+    TZ_FAULT_WRITE = 4,
+    TZ_FAULT_FLUSH = 8,
+    TZ_FAULT_RENAME = 16,
+    TZ_FAULT_DELETE = 32,
+    TZ_FAULT_ALL = 63,
+};
+
+// Counts the operations of the given kinds from now on and fails the
+// nNth of them (1-based) with lOsError; nNth 0 only counts.
+void TzArmFault(unsigned nKinds, long nNth, long lOsError);
+void TzDisarmFault();
+// Operations of the armed kinds since TzArmFault.
+long TzFaultCount();
+// For the backends: TRUE when this operation is to fail, with its error.
+bool TzFaultHit(unsigned nKind, long* plOsError);

@@ -1,0 +1,61 @@
+// Every file operation of a transcoding failing in turn: the destination
+// appears whole or not at all, an old destination survives, the source is
+// never touched, and every failure is reported.
+#include "TestSupport.h"
+
+#include "codec/CompressionTypes.h"
+#include "platform/FaultInjection.h"
+#include "plugin/Transcode.h"
+
+#include <cerrno>
+
+namespace {
+
+TEST(TranscodeFaultTest, EveryFailingOperationLeavesOldOrCompleteDestination)
+{
+    ScratchFolder folder;
+    Bytes data = RepetitiveText(1100000); // more than one transfer block
+    WriteWholeFile(folder / "src", data);
+    Bytes old = BytesOf("previous destination");
+    struct Direction {
+        const char* name;
+        std::string src;
+        int nType;
+    } directions[] = {{"compress", "src", COMPRESS_LZW}, {"expand", "src.lzw", COMPRESS_NONE}};
+    ASSERT_TRUE(TranscodeFileEx(folder.Wide("src").c_str(), folder.Wide("src.lzw").c_str(), COMPRESS_LZW, nullptr));
+    const Bytes packed = ReadWholeFile(folder / "src.lzw");
+
+    for (const Direction& d : directions) {
+        const Bytes expected = d.nType == COMPRESS_LZW ? packed : data;
+        const Bytes source = ReadWholeFile(folder / d.src);
+        // Count the operations of a clean run, then fail each in turn.
+        WriteWholeFile(folder / "dst", old);
+        TzArmFault(TZ_FAULT_ALL, 0, EIO);
+        ASSERT_TRUE(TranscodeFileEx(folder.Wide(d.src).c_str(), folder.Wide("dst").c_str(), d.nType, nullptr));
+        long nOps = TzFaultCount();
+        TzDisarmFault();
+        ASSERT_GT(nOps, 5) << d.name;
+        for (long n = 1; n <= nOps; ++n) {
+            {
+                long lError = n % 2 ? EIO : ENOSPC;
+                WriteWholeFile(folder / "dst", old);
+                TranscodeResult result;
+                TzArmFault(TZ_FAULT_ALL, n, lError);
+                BOOL bOk = TranscodeFileEx(folder.Wide(d.src).c_str(), folder.Wide("dst").c_str(), d.nType, &result);
+                TzDisarmFault();
+                Bytes dst = ReadWholeFile(folder / "dst");
+                if (bOk) {
+                    // Only a failure past the point of no return, such as
+                    // removing a partial file, may leave success standing.
+                    EXPECT_EQ(dst, expected) << d.name << " op " << n;
+                } else {
+                    EXPECT_NE(result.nFailure, TRANSCODE_OK) << d.name << " op " << n;
+                    EXPECT_TRUE(dst == old || dst == expected) << d.name << " op " << n << ": " << HexOf(dst);
+                }
+                EXPECT_EQ(ReadWholeFile(folder / d.src), source) << d.name << " op " << n;
+            }
+        }
+    }
+}
+
+} // namespace
