@@ -73,7 +73,9 @@ BOOL CLzwFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* p
 void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
 {
     m_nUncompressedSize += nCount;
-    if (nCount == 0)
+    // Nothing to code into without an encoder's dictionary (not opened, or
+    // opened for reading).
+    if (nCount == 0 || !m_bDictAllocated || !m_bEncoder)
         return;
     UINT i = 0;
     if (!m_bStarted) {
@@ -146,7 +148,7 @@ UINT CLzwFile::DrainStack(BYTE* pOut, UINT nRoom)
 
 UINT CLzwFile::Read(void* pBuffer, UINT nCount)
 {
-    if (nCount == 0 || !m_bDictAllocated || m_nReadState == LZW_READ_ENDED)
+    if (nCount == 0 || !m_bDictAllocated || m_bEncoder || m_nReadState == LZW_READ_ENDED)
         return 0;
     BYTE* const pOut = static_cast<BYTE*>(pBuffer);
     UINT nDelivered = 0;
