@@ -1,6 +1,7 @@
 // tarnzip: compress, expand and inspect TarnZip files from a terminal.
 #include "cli/ToolCommand.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramEntry.h"
 #include "platform/Text.h"
 
 #include <cstdio>
@@ -40,7 +41,7 @@ void ToolError(const std::string& text)
     std::fprintf(stderr, "tarnzip: %s\n", text.c_str());
 }
 
-int main(int argc, char** argv)
+int TzProgramMain(int argc, char** argv)
 {
     AfxSetMessageSink(PrintMessage, nullptr);
     if (argc < 2) {

@@ -98,13 +98,13 @@ MessageCapture::~MessageCapture()
 
 std::vector<std::string> MessageCapture::Messages()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CSingleLock lock(m_lock);
     return m_messages;
 }
 
 void MessageCapture::Sink(const WCHAR* pszText, void* pContext)
 {
     auto* pThis = static_cast<MessageCapture*>(pContext);
-    std::lock_guard<std::mutex> lock(pThis->m_lock);
+    CSingleLock lock(pThis->m_lock);
     pThis->m_messages.push_back(TzToUtf8(pszText));
 }

@@ -2,13 +2,13 @@
 // reading and writing, and capture of the library's messages.
 #pragma once
 
+#include "platform/CriticalSection.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +46,6 @@ public:
 
 private:
     static void Sink(const WCHAR* pszText, void* pContext);
-    std::mutex m_lock;
+    CCriticalSection m_lock; // the platform's lock: no std::mutex on every toolchain
     std::vector<std::string> m_messages;
 };

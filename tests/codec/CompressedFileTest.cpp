@@ -35,10 +35,11 @@ TEST_F(CompressedFileTest, FullBufferGoesOutOnlyWhenTheNextByteArrives)
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     Bytes data = PseudoRandomBytes(32001, 1);
     file.WriteBytes(data.data(), 32000, TRUE);
-    EXPECT_EQ(ReadWholeFile(folder / "plain").size(), 0u) << "a full buffer stays until a further byte";
+    // Asked through the open handle: the file is opened exclusively on Windows.
+    EXPECT_EQ(file.GetLength(), 0u) << "a full buffer stays until a further byte";
     EXPECT_TRUE(g_progress.empty());
     file.WriteBytes(data.data() + 32000, 1, TRUE);
-    EXPECT_EQ(ReadWholeFile(folder / "plain").size(), 32000u);
+    EXPECT_EQ(file.GetLength(), 32000u);
     EXPECT_EQ(g_progress, std::vector<UINT>({32000}));
     EXPECT_EQ(file.m_nUncompressedSize, 32001u);
     EXPECT_EQ(file.m_nPayloadSize, 32001u);

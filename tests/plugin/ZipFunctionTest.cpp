@@ -4,6 +4,7 @@
 #include "plugin/TarnZipApp.h"
 #include "plugin/ZipExports.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -127,24 +128,46 @@ TEST_F(ZipFunctionTest, ManyJobsInARowDisposeOfEachThreadObject)
     }
 }
 
+struct StatusPoller {
+    std::atomic<bool>* pbStop;
+    std::atomic<int> nIdleSeen {0};
+};
+
+UINT PollStatus(LPVOID pParam)
+{
+    auto* pPoller = static_cast<StatusPoller*>(pParam);
+    while (!*pPoller->pbStop)
+        if (GetZipStatus() < ZIP_STATUS_RUNNING)
+            ++pPoller->nIdleSeen;
+    return 0;
+}
+
 TEST_F(ZipFunctionTest, StatusCanBePolledFromManyThreads)
 {
     ASSERT_EQ(ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK);
     std::atomic<bool> bStop {false};
-    std::vector<std::thread> pollers;
-    for (int t = 0; t < 4; ++t)
-        pollers.emplace_back([&] {
-            while (!bStop)
-                EXPECT_GE(GetZipStatus(), ZIP_STATUS_RUNNING);
-        });
+    // The platform's threads: std::thread is missing from some toolchains.
+    StatusPoller pollers[4];
+    CWinThread* pThreads[4];
+    for (int t = 0; t < 4; ++t) {
+        pollers[t].pbStop = &bStop;
+        pThreads[t] = AfxBeginThread(PollStatus, &pollers[t], THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        ASSERT_NE(pThreads[t], nullptr);
+        pThreads[t]->m_bAutoDelete = FALSE;
+        pThreads[t]->ResumeThread();
+    }
     for (int i = 0; i < 50; ++i) {
         while (ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0) == ZIP_START_BUSY)
             std::this_thread::yield();
     }
     WaitForJob();
     bStop = true;
-    for (auto& t : pollers)
-        t.join();
+    for (int t = 0; t < 4; ++t) {
+        while (!pThreads[t]->HasEnded())
+            std::this_thread::yield();
+        delete pThreads[t];
+        EXPECT_EQ(pollers[t].nIdleSeen, 0) << "poller " << t;
+    }
 }
 
 } // namespace

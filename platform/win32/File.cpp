@@ -1,0 +1,253 @@
+#include "platform/File.h"
+
+#include "platform/FaultInjection.h"
+#include "platform/win32/OpenFiles.h"
+
+#include <atomic>
+
+const intptr_t CFile::hFileNull = (intptr_t)INVALID_HANDLE_VALUE;
+
+CFileException::CFileException(int nCause, long lOsError, const WCHAR* pszFileName)
+    : m_cause(nCause), m_lOsError(lOsError), m_strFileName(pszFileName ? pszFileName : TZTEXT(""))
+{
+}
+
+std::string CFileException::OsErrorText() const
+{
+    return TzOsErrorText(m_lOsError);
+}
+
+std::string TzOsErrorText(long lOsError)
+{
+    WCHAR szText[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)lOsError,
+                             0, szText, sizeof szText / sizeof szText[0], nullptr);
+    while (n > 0 && (szText[n - 1] == L'\r' || szText[n - 1] == L'\n' || szText[n - 1] == L' '))
+        --n;
+    if (n == 0)
+        return "system error " + std::to_string(lOsError);
+    szText[n] = 0;
+    return TzToUtf8(szText);
+}
+
+static int CauseFromError(long lError)
+{
+    switch (lError) {
+    case ERROR_FILE_NOT_FOUND:
+        return CFileException::fileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+        return CFileException::badPath;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return CFileException::accessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return CFileException::diskFull;
+    case ERROR_HANDLE_EOF:
+        return CFileException::endOfFile;
+    default:
+        return CFileException::genericException;
+    }
+}
+
+namespace {
+
+// A few slots are plenty: a job has at most a reader and a writer open.
+// Lock-free, because a thread may be terminated at any point inside these.
+constexpr int FILE_TRACK_SLOTS = 64;
+
+struct TrackedFile {
+    std::atomic<DWORD> dwThreadId {0};
+    std::atomic<HANDLE> hFile {nullptr};
+};
+TrackedFile g_trackedFiles[FILE_TRACK_SLOTS];
+
+} // namespace
+
+void TzTrackOpenFile(HANDLE hFile)
+{
+    const DWORD dwSelf = GetCurrentThreadId();
+    for (TrackedFile& slot : g_trackedFiles) {
+        DWORD dwFree = 0;
+        if (slot.dwThreadId.compare_exchange_strong(dwFree, dwSelf)) {
+            slot.hFile = hFile;
+            return;
+        }
+    }
+    // All slots taken: the file is simply not tracked.
+}
+
+void TzUntrackOpenFile(HANDLE hFile)
+{
+    // An open handle's value is unique in the process, whichever thread
+    // closes it.
+    for (TrackedFile& slot : g_trackedFiles) {
+        if (slot.hFile.load() == hFile) {
+            slot.hFile = nullptr;
+            slot.dwThreadId = 0;
+            return;
+        }
+    }
+}
+
+void TzCloseFilesOfThread(DWORD dwThreadId)
+{
+    if (dwThreadId == 0)
+        return;
+    for (TrackedFile& slot : g_trackedFiles) {
+        if (slot.dwThreadId.load() != dwThreadId)
+            continue;
+        // A thread ended between claiming the slot and storing its handle
+        // leaves the slot without one.
+        if (HANDLE hFile = slot.hFile.exchange(nullptr))
+            CloseHandle(hFile);
+        slot.dwThreadId = 0;
+    }
+}
+
+CFile::CFile() : m_hFile(hFileNull) {}
+
+CFile::~CFile()
+{
+    if (m_hFile != hFileNull) {
+        TzUntrackOpenFile((HANDLE)m_hFile);
+        CloseHandle((HANDLE)m_hFile);
+    }
+}
+
+BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
+{
+    DWORD dwAccess, dwDisposition;
+    switch (nOpenFlags) {
+    case modeRead:
+        dwAccess = GENERIC_READ;
+        dwDisposition = OPEN_EXISTING;
+        break;
+    case modeWrite:
+        dwAccess = GENERIC_WRITE;
+        dwDisposition = OPEN_EXISTING;
+        break;
+    case modeCreate | modeWrite:
+        dwAccess = GENERIC_WRITE;
+        dwDisposition = CREATE_ALWAYS;
+        break;
+    default:
+        if (pError)
+            *pError = CFileException(CFileException::genericException, ERROR_INVALID_PARAMETER, pszFileName);
+        return FALSE;
+    }
+    m_strFileName = pszFileName ? pszFileName : TZTEXT("");
+    long lFault;
+    if (TzFaultHit(TZ_FAULT_OPEN, &lFault)) {
+        if (pError)
+            *pError = CFileException(CauseFromError(lFault), lFault, pszFileName);
+        return FALSE;
+    }
+    // No share flags: the file is ours alone while it is open. A folder
+    // never opens without backup semantics, so it fails here too.
+    HANDLE hFile = CreateFileW(m_strFileName.c_str(), dwAccess, 0, nullptr, dwDisposition, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        long lError = (long)GetLastError();
+        if (pError)
+            *pError = CFileException(CauseFromError(lError), lError, pszFileName);
+        return FALSE;
+    }
+    TzTrackOpenFile(hFile);
+    m_hFile = (intptr_t)hFile;
+    return TRUE;
+}
+
+void CFile::ThrowOsError(long lOsError) const
+{
+    throw CFileException(CauseFromError(lOsError), lOsError, m_strFileName.c_str());
+}
+
+UINT CFile::Read(void* pBuffer, UINT nCount)
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(ERROR_INVALID_HANDLE);
+    long lFault;
+    if (nCount > 0 && TzFaultHit(TZ_FAULT_READ, &lFault))
+        ThrowOsError(lFault);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        DWORD dwGot = 0;
+        if (!ReadFile((HANDLE)m_hFile, (char*)pBuffer + nDone, nCount - nDone, &dwGot, nullptr)) {
+            DWORD dwError = GetLastError();
+            if (dwError == ERROR_HANDLE_EOF || dwError == ERROR_BROKEN_PIPE)
+                break;
+            ThrowOsError((long)dwError);
+        }
+        if (dwGot == 0)
+            break;
+        nDone += dwGot;
+    }
+    return nDone;
+}
+
+void CFile::Write(const void* pBuffer, UINT nCount)
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(ERROR_INVALID_HANDLE);
+    long lFault;
+    if (TzFaultHit(TZ_FAULT_WRITE, &lFault))
+        ThrowOsError(lFault);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        DWORD dwDone = 0;
+        if (!WriteFile((HANDLE)m_hFile, (const char*)pBuffer + nDone, nCount - nDone, &dwDone, nullptr))
+            ThrowOsError((long)GetLastError());
+        if (dwDone == 0)
+            ThrowOsError(ERROR_DISK_FULL);
+        nDone += dwDone;
+    }
+}
+
+ULONGLONG CFile::Seek(LONGLONG lOffset, UINT nFrom)
+{
+    DWORD dwMethod = nFrom == end ? FILE_END : nFrom == current ? FILE_CURRENT : FILE_BEGIN;
+    LARGE_INTEGER distance, position;
+    distance.QuadPart = lOffset;
+    if (!SetFilePointerEx((HANDLE)m_hFile, distance, &position, dwMethod))
+        ThrowOsError((long)GetLastError());
+    return (ULONGLONG)position.QuadPart;
+}
+
+ULONGLONG CFile::GetLength() const
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx((HANDLE)m_hFile, &size))
+        ThrowOsError((long)GetLastError());
+    return (ULONGLONG)size.QuadPart;
+}
+
+void CFile::Flush()
+{
+    if (m_hFile == hFileNull)
+        return;
+    long lFault;
+    if (TzFaultHit(TZ_FAULT_FLUSH, &lFault))
+        ThrowOsError(lFault);
+    // Devices that keep no buffers refuse the call; there is nothing to flush.
+    if (!FlushFileBuffers((HANDLE)m_hFile) && GetLastError() != ERROR_INVALID_FUNCTION)
+        ThrowOsError((long)GetLastError());
+}
+
+void CFile::Close()
+{
+    if (m_hFile == hFileNull)
+        return;
+    HANDLE hFile = (HANDLE)m_hFile;
+    m_hFile = hFileNull;
+    TzUntrackOpenFile(hFile);
+    if (!CloseHandle(hFile))
+        ThrowOsError((long)GetLastError());
+}
