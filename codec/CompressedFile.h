@@ -6,6 +6,8 @@
 #include "codec/CompressionTypes.h"
 #include "platform/File.h"
 
+#include <vector>
+
 class CCompressedFile : public CFile {
 public:
     explicit CCompressedFile(int nInitialType);
@@ -22,6 +24,18 @@ public:
     // Writes out the byte buffer, releases it and closes the file. The bit
     // rack is not written.
     void Close() override;
+
+    // Memory mode. While memory is attached, Open, Close, the byte channel's
+    // transfers and the header patch work on it instead of a file, and the
+    // path given to Open is ignored. Reading takes the nSize bytes at pData,
+    // which stay the caller's until Close; writing creates (emptying it) or
+    // appends to *pSink, which must outlive the object or its Close.
+    // FALSE while the object is open.
+    BOOL AttachMemory(const BYTE* pData, size_t nSize);
+    BOOL AttachMemory(std::vector<BYTE>* pSink);
+    // Back to files. FALSE while the object is open.
+    BOOL DetachMemory();
+    bool IsMemory() const { return m_nMemMode != MEM_NONE; }
 
     // The counters of the container header: read from the file when reading,
     // counted while writing and patched into the header by Close.
@@ -77,7 +91,25 @@ private:
     // buffer, and a type that does not count bytes in WriteBytes.
     bool m_bFastWrite = false;
     bool m_bFastRead = false;
+
+    // The raw side of the byte channel: the attached memory, or the file.
+    BOOL OpenRaw(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError);
+    UINT RawRead(void* pBuffer, UINT nCount);
+    void RawWrite(const void* pData, UINT nCount);
+    ULONGLONG RawSeek(LONGLONG lOffset, UINT nFrom);
+    ULONGLONG RawLength() const;
+    void CloseRaw();
+
+    enum { MEM_NONE, MEM_READ, MEM_WRITE } m_nMemMode = MEM_NONE;
+    const BYTE* m_pMemData = nullptr;
+    size_t m_nMemSize = 0;
+    std::vector<BYTE>* m_pMemSink = nullptr;
+    size_t m_nMemPos = 0;
 };
+
+// The type named by the first 8 of nSize bytes at pData, or COMPRESS_NONE
+// when they hold no known magic or are fewer than 8.
+int DetectCompressionTypeOfData(const BYTE* pData, size_t nSize);
 
 inline int CCompressedFile::ReadByte()
 {
