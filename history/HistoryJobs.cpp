@@ -1,0 +1,195 @@
+#include "history/HistoryJobs.h"
+
+#include "codec/CompressionTypes.h"
+#include "history/HistoryNames.h"
+#include "platform/FileSearch.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
+#include "platform/MessageBox.h"
+#include "plugin/ZipTypes.h"
+
+namespace {
+
+constexpr size_t HISTORY_PATTERN_CHARS = 64;
+
+int Stop(CHistoryObserver* pObserver, HistoryStopReason nReason, const WCHAR* pszDetail)
+{
+    if (pObserver)
+        pObserver->OnStop(nReason, pszDetail ? pszDetail : TZTEXT(""));
+    return ZIP_STATUS_STOPPED;
+}
+
+int StopWithNumber(CHistoryObserver* pObserver, HistoryStopReason nReason, int nValue)
+{
+    WCHAR sz[16];
+    TzFormat(sz, 16, "%d", nValue);
+    return Stop(pObserver, nReason, sz);
+}
+
+void Report(CHistoryObserver* pObserver, HistoryFileEvent& event)
+{
+    if (pObserver)
+        pObserver->OnFile(event);
+    else if (event.nOutcome == HISTORY_FAILED && event.pResult)
+        AfxMessageBox(TranscodeMessage(event.pResult->nFailure), MB_OK, 0);
+}
+
+void Skip(CHistoryObserver* pObserver, const WCHAR* pszName, HistorySkipReason nSkip)
+{
+    HistoryFileEvent event;
+    event.nSkip = nSkip;
+    event.pszName = pszName;
+    Report(pObserver, event);
+}
+
+// Both jobs take the folder with its separator, added to the record itself.
+// Either separator counts as present. FALSE for an empty folder, which the
+// separator would turn into the root, or one without room for it.
+BOOL PrepareFolder(HistoryJobRecord& job)
+{
+    const size_t n = TzStrLen(job.pszPath);
+    if (n == 0)
+        return FALSE;
+    if (job.pszPath[n - 1] == '/' || job.pszPath[n - 1] == '\\')
+        return TRUE;
+    if (n + 2 > job.nPathChars)
+        return FALSE;
+    job.pszPath[n] = TZ_PATH_SEPARATOR;
+    job.pszPath[n + 1] = 0;
+    return TRUE;
+}
+
+int64_t ResolveNow(int64_t nNow)
+{
+    return nNow == HISTORY_NOW_CLOCK ? TzCurrentTime() : nNow;
+}
+
+// The local midnight that began the day of nNow; nNow itself when the
+// platform cannot tell.
+int64_t StartOfToday(int64_t nNow)
+{
+    TzDateTime local;
+    int64_t t;
+    if (!TzLocalTime(nNow, &local))
+        return nNow;
+    local.nHour = local.nMinute = local.nSecond = 0;
+    return TzMakeLocalTime(local, &t) ? t : nNow;
+}
+
+} // namespace
+
+int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow)
+{
+    nNow = ResolveNow(nNow);
+    // Days 0 would compress nothing, and negative days every file up to now,
+    // including the one the host is writing.
+    if (job.nDays <= 0)
+        return StopWithNumber(pObserver, HISTORY_STOP_DAYS, job.nDays);
+    WCHAR szPattern[HISTORY_PATTERN_CHARS];
+    if (!AgedHistoryPattern(job.nGroup, szPattern, HISTORY_PATTERN_CHARS))
+        return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
+    if (!PrepareFolder(job))
+        return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
+    const int64_t nMaxAge = (int64_t)job.nDays * HISTORY_DAY_SECONDS;
+    const int64_t nToday = StartOfToday(nNow);
+
+    CFileSearch search;
+    if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
+        return ZIP_STATUS_DONE;
+    do {
+        const WCHAR* pszName = search.GetFileName();
+        TzString target;
+        if (!ChangeHistoryExtension(pszName, HISTORY_EXT_PLAIN, HISTORY_EXT_COMPRESSED, &target)) {
+            Skip(pObserver, pszName, HISTORY_SKIP_EXTENSION);
+            continue;
+        }
+        int64_t t;
+        if (!LocalMidnight(DateFromHistoryName(pszName), nNow, &t)) {
+            Skip(pObserver, pszName, HISTORY_SKIP_NO_DATE);
+            continue;
+        }
+        if (nNow - t <= nMaxAge) {
+            Skip(pObserver, pszName, HISTORY_SKIP_TOO_RECENT);
+            continue;
+        }
+        // On the day that ends daylight saving time a one-day limit can be
+        // passed before the day is over.
+        if (t >= nToday) {
+            Skip(pObserver, pszName, HISTORY_SKIP_TODAY);
+            continue;
+        }
+        const TzString source = TzString(job.pszPath) + pszName;
+        target = TzString(job.pszPath) + target;
+
+        HistoryFileEvent event;
+        TranscodeResult result;
+        event.pszName = pszName;
+        event.pszSource = source.c_str();
+        event.pszTarget = target.c_str();
+        event.pResult = &result;
+        // TRUE means the compressed file is complete, on the disk and under
+        // its final name; only then may the history file go.
+        if (TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_LZW, &result)) {
+            event.nOutcome = HISTORY_DONE;
+            if (!TzDeleteFile(source.c_str()))
+                event.lDeleteError = TzLastOsError();
+        } else {
+            event.nOutcome = HISTORY_FAILED;
+        }
+        Report(pObserver, event);
+    } while (search.FindNext());
+    search.Close();
+    return ZIP_STATUS_DONE;
+}
+
+int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow)
+{
+    nNow = ResolveNow(nNow);
+    HistoryDate date;
+    if (!DateFromText(job.pszStartDate, &date))
+        return Stop(pObserver, HISTORY_STOP_DATE_SHORT, job.pszStartDate);
+    int64_t t;
+    if (!LocalMidnight(date, nNow, &t))
+        return Stop(pObserver, HISTORY_STOP_DATE_INVALID, job.pszStartDate);
+    // Negative days would run on until a day without files: refused.
+    if (job.nDays <= 0)
+        return StopWithNumber(pObserver, HISTORY_STOP_DAYS, job.nDays);
+    if (job.nGroup > HISTORY_MAX_GROUP)
+        return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
+    if (!PrepareFolder(job))
+        return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
+
+    for (int nDay = 0; nDay < job.nDays; ++nDay, t = NextHistoryDay(t)) {
+        WCHAR szPattern[HISTORY_PATTERN_CHARS];
+        if (!HistoryPattern(job.nGroup, t, szPattern, HISTORY_PATTERN_CHARS))
+            return Stop(pObserver, HISTORY_STOP_YEAR, job.pszStartDate);
+        CFileSearch search;
+        if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
+            return Stop(pObserver, HISTORY_STOP_DAY_EMPTY, szPattern);
+        do {
+            const WCHAR* pszName = search.GetFileName();
+            TzString target;
+            if (!ChangeHistoryExtension(pszName, HISTORY_EXT_COMPRESSED, HISTORY_EXT_PLAIN, &target)) {
+                Skip(pObserver, pszName, HISTORY_SKIP_EXTENSION);
+                continue;
+            }
+            const TzString source = TzString(job.pszPath) + pszName;
+            target = TzString(job.pszPath) + target;
+            if (TzPathExists(target.c_str())) {
+                Skip(pObserver, pszName, HISTORY_SKIP_EXISTS);
+                continue;
+            }
+            HistoryFileEvent event;
+            TranscodeResult result;
+            event.pszName = pszName;
+            event.pszSource = source.c_str();
+            event.pszTarget = target.c_str();
+            event.pResult = &result;
+            event.nOutcome = TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_NONE, &result) ? HISTORY_DONE
+                                                                                                    : HISTORY_FAILED;
+            Report(pObserver, event);
+        } while (search.FindNext());
+        search.Close();
+    }
+    return ZIP_STATUS_DONE;
+}

@@ -1,0 +1,91 @@
+// The two batch jobs on a folder of history files: compress the history
+// files older than a number of days, and expand the compressed history
+// files of a range of days.
+//
+// Both hand each file to the transcoder and never touch a codec. A history
+// file is deleted only after its compressed copy is complete under its
+// final name; a failing file is reported and the job goes on.
+#pragma once
+
+#include "platform/Text.h"
+#include "platform/Types.h"
+#include "plugin/Transcode.h"
+
+#include <cstdint>
+
+// The fields of a job record the batch jobs use. pszPath is the record's
+// own buffer: the jobs append the folder separator to it in place.
+struct HistoryJobRecord {
+    WCHAR* pszPath = nullptr;
+    size_t nPathChars = 0;               // capacity of pszPath, terminator included
+    const WCHAR* pszStartDate = nullptr; // expansion: the first day, "MM/DD/YYYY"
+    int nGroup = -1;                     // negative: every group
+    int nDays = 0;                       // compression: minimum age; expansion: number of days
+};
+
+enum HistoryOutcome {
+    HISTORY_DONE,    // compressed (and the history file deleted), or expanded
+    HISTORY_SKIPPED, // left alone; nSkip tells why
+    HISTORY_FAILED,  // the transcoding failed; pResult tells how. Nothing was removed.
+};
+
+enum HistorySkipReason {
+    HISTORY_SKIP_NONE,
+    HISTORY_SKIP_EXTENSION,  // the extension is not exactly ".hst" (or ".hsz")
+    HISTORY_SKIP_NO_DATE,    // the name holds no valid date
+    HISTORY_SKIP_TOO_RECENT, // not older than the minimum age
+    HISTORY_SKIP_TODAY,      // dated today: the host may still be writing it
+    HISTORY_SKIP_EXISTS,     // expansion: the history file is there already
+};
+
+enum HistoryStopReason {
+    HISTORY_STOP_DAYS,         // days 0 or negative
+    HISTORY_STOP_GROUP,        // a group above 255
+    HISTORY_STOP_FOLDER,       // no folder, or no room for its separator
+    HISTORY_STOP_DATE_SHORT,   // the date text has fewer than 7 characters
+    HISTORY_STOP_DATE_INVALID, // the date text holds no valid date
+    HISTORY_STOP_DAY_EMPTY,    // a day of the range has no compressed history file
+    HISTORY_STOP_YEAR,         // a day of the range lies in a year the names cannot hold
+};
+
+struct HistoryFileEvent {
+    HistoryOutcome nOutcome = HISTORY_SKIPPED;
+    HistorySkipReason nSkip = HISTORY_SKIP_NONE;
+    const WCHAR* pszName = nullptr;           // the name the search found
+    const WCHAR* pszSource = nullptr;         // full paths; null when skipped before they were made
+    const WCHAR* pszTarget = nullptr;
+    const TranscodeResult* pResult = nullptr; // done or failed: what the transcoder did
+    long lDeleteError = 0;                    // compressed, but the history file could not be deleted
+};
+
+// Hears of every file a job handles and of the reason it stopped early.
+class CHistoryObserver {
+public:
+    virtual ~CHistoryObserver() = default;
+    virtual void OnFile(const HistoryFileEvent& event) = 0;
+    // pszDetail: the day's pattern for the two day reasons, else the text
+    // or value concerned.
+    virtual void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) = 0;
+};
+
+// Reads the clock when the job starts.
+constexpr int64_t HISTORY_NOW_CLOCK = INT64_MIN;
+
+// Compresses every history file of the folder whose date is more than nDays
+// days before now into a compressed history file of the same name, and
+// deletes the history file once that is in place. ZIP_STATUS_DONE when the
+// folder was searched, ZIP_STATUS_STOPPED (nothing touched) for days 0 or
+// negative, a group above 255 or an unusable folder.
+//
+// Without an observer a failure is shown as the transcoder's message box.
+int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
+                        int64_t nNow = HISTORY_NOW_CLOCK);
+
+// Expands the compressed history files of nDays days from the start date
+// into history files that are not there yet; the compressed files stay.
+// ZIP_STATUS_DONE when every day was handled; ZIP_STATUS_STOPPED for a date
+// text that is short or holds no valid date, days 0 or negative, a group
+// above 255 or an unusable folder (nothing touched), and at the first day
+// without any compressed history file (the days before it were handled).
+int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
+                           int64_t nNow = HISTORY_NOW_CLOCK);
