@@ -1,21 +1,39 @@
 #include "plugin/TarnZipApp.h"
 
 #include "codec/CompressionTypes.h"
+#include "history/HistoryJobs.h"
 #include "plugin/Transcode.h"
 #include "platform/ModuleState.h"
+
+// The batch jobs see the record through a view; the folder separator they
+// add lands in m_szPath itself.
+static HistoryJobRecord HistoryJobOf(CTarnZipApp& app)
+{
+    HistoryJobRecord job;
+    job.pszPath = app.m_szPath;
+    job.nPathChars = ZIP_PATH_CHARS;
+    job.pszStartDate = app.m_szStartDate;
+    job.nGroup = app.m_nGroup;
+    job.nDays = app.m_nDays;
+    return job;
+}
 
 int RunZipJob(CTarnZipApp& app)
 {
     const bool bBatch = app.m_nMode == ZIP_MODE_BATCH;
     switch (app.m_nOperation) {
     case ZIP_OP_COMPRESS:
-        if (bBatch)
-            return ZIP_STATUS_DONE;
+        if (bBatch) {
+            HistoryJobRecord job = HistoryJobOf(app);
+            return CompressAgedHistory(job);
+        }
         TranscodeFile(app.m_szPath, app.m_szTargetPath, COMPRESS_LZW);
         return ZIP_STATUS_DONE;
     case ZIP_OP_DECOMPRESS:
-        if (bBatch)
-            return ZIP_STATUS_DONE;
+        if (bBatch) {
+            HistoryJobRecord job = HistoryJobOf(app);
+            return DecompressHistoryRange(job);
+        }
         TranscodeFile(app.m_szPath, app.m_szTargetPath, COMPRESS_NONE);
         return ZIP_STATUS_DONE;
     default:
