@@ -13,6 +13,7 @@ const ToolCommand g_commands[] = {
     {"compress", "compress a file into a TarnZip container", RunCompressCommand},
     {"expand", "expand a TarnZip container (any codec) or copy a plain file", RunExpandCommand},
     {"info", "show the type and sizes of files", RunInfoCommand},
+    {"history", "compress aged history files of a folder, or expand a range of days", RunHistoryCommand},
 };
 
 void PrintUsage(FILE* out)

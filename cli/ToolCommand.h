@@ -22,6 +22,7 @@ constexpr int TOOL_EXIT_STOPPED = 3;
 int RunCompressCommand(const ToolArgs& args);
 int RunExpandCommand(const ToolArgs& args);
 int RunInfoCommand(const ToolArgs& args);
+int RunHistoryCommand(const ToolArgs& args);
 
 // Helpers shared by the commands.
 bool IsHelpFlag(const std::string& arg);
