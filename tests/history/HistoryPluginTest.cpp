@@ -1,0 +1,60 @@
+// The batch jobs through the plug-in's exports, on the worker thread and
+// with the real clock.
+#include "HistoryFixtures.h"
+
+#include "plugin/TarnZipApp.h"
+#include "plugin/ZipExports.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int WaitForJob()
+{
+    for (int i = 0; i < 6000; ++i) {
+        int nStatus = GetZipStatus();
+        if (nStatus != ZIP_STATUS_RUNNING)
+            return nStatus;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return GetZipStatus();
+}
+
+TEST(HistoryPluginTest, BatchJobsRunThroughZipFunction)
+{
+    ASSERT_NE(WaitForJob(), ZIP_STATUS_RUNNING);
+    ScratchFolder folder;
+    MessageCapture messages;
+    const int64_t nNow = TzCurrentTime();
+    const TzDateTime oldDay = DaysBefore(nNow, 45);
+    const std::string old = HistoryName(0x0A, oldDay), recent = HistoryName(0x0A, DaysBefore(nNow, 10)),
+                      otherGroup = HistoryName(0x0B, oldDay);
+    for (const std::string& name : {old, recent, otherGroup})
+        WriteWholeFile(folder / name, HistoryContent(name));
+    const TzString path = TzFromUtf8(folder.Path());
+
+    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, path.c_str(), nullptr, 10, 30), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_FALSE(FileExistsUtf8(folder / old));
+    EXPECT_TRUE(FileExistsUtf8(folder / (old.substr(0, 8) + ".hsz")));
+    EXPECT_TRUE(FileExistsUtf8(folder / recent));
+    EXPECT_TRUE(FileExistsUtf8(folder / otherGroup));
+    EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder.Path() + std::string(1, (char)TZ_PATH_SEPARATOR));
+
+    char szDate[16];
+    std::snprintf(szDate, sizeof szDate, "%02d/%02d/%04d", oldDay.nMonth, oldDay.nDay, oldDay.nYear);
+    const TzString date = TzFromUtf8(szDate);
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, date.c_str(), path.c_str(), nullptr, -1, 1), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(ReadWholeFile(folder / old), HistoryContent(old));
+
+    // The next day has no compressed file: stopped. So is a batch of 0 days.
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, nullptr, nullptr, nullptr, -1, 2), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_STOPPED);
+    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK);
+    EXPECT_EQ(WaitForJob(), ZIP_STATUS_STOPPED);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+} // namespace
