@@ -1,10 +1,11 @@
 // tarnzip info: what each file is, as the library reads its header.
 #include "cli/ToolCommand.h"
-#include "codec/CompressedFileFactory.h"
+#include "codec/CompressionTypes.h"
 #include "platform/File.h"
 
+#include <tarnzip/tarnzip.h>
+
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -19,20 +20,20 @@ std::string TrimmedName(int nType)
 // One line for one file; false when it cannot be read.
 bool PrintInfo(const std::string& path)
 {
-    TzString name = TzFromUtf8(path);
-    std::unique_ptr<CCompressedFile> file(CreateCompressedFile(name.c_str(), nullptr, COMPRESS_NONE));
-    CFileException error;
-    if (!file || !file->Open(name.c_str(), CFile::modeRead, &error)) {
-        ToolError(path + ": " + (error.m_lOsError ? TzOsErrorText(error.m_lOsError) : "cannot open"));
+    tarnzip::Header header;
+    try {
+        header = tarnzip::read_header(std::filesystem::u8path(path));
+    } catch (const tarnzip::Error& e) {
+        ToolError(path + ": " + (e.os_error() ? TzOsErrorText(e.os_error()) : "cannot open"));
         return false;
     }
-    unsigned long long nFileBytes = file->GetLength();
-    int nType = file->m_nCompressionType;
+    unsigned long long nFileBytes = header.file_size;
+    int nType = static_cast<int>(header.codec);
     if (nType == COMPRESS_NONE) {
         std::printf("%s: plain file (%s), %llu bytes\n", path.c_str(), TrimmedName(nType).c_str(), nFileBytes);
         return true;
     }
-    unsigned long long nData = file->m_nUncompressedSize, nPayload = file->m_nPayloadSize;
+    unsigned long long nData = header.data_size, nPayload = header.payload_size;
     std::printf("%s: %s, %llu bytes of data in %llu bytes (payload %llu), %.1f%%\n", path.c_str(),
                 TrimmedName(nType).c_str(), nData, nFileBytes, nPayload,
                 nData ? 100.0 * (double)nFileBytes / (double)nData : 100.0);

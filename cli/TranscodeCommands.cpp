@@ -3,7 +3,8 @@
 #include "codec/CompressionTypes.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
-#include "plugin/Transcode.h"
+
+#include <tarnzip/tarnzip.h>
 
 #include <cstdio>
 
@@ -113,18 +114,20 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
         ToolError(options.target + ": already exists (use -f to replace it)");
         return TOOL_EXIT_FAILED;
     }
-    TranscodeResult result;
-    if (!TranscodeFileEx(source.c_str(), target.c_str(), options.nType, &result)) {
-        std::string text = TzToUtf8(TranscodeMessage(result.nFailure)) + " " + TzToUtf8(result.strPath);
-        if (result.lOsError)
-            text += ": " + TzOsErrorText(result.lOsError);
-        ToolError(text);
+    tarnzip::FileStats result;
+    try {
+        const std::filesystem::path src = std::filesystem::u8path(options.source);
+        const std::filesystem::path dst = std::filesystem::u8path(options.target);
+        result = bCompress ? tarnzip::compress_file(src, dst, static_cast<tarnzip::Codec>(options.nType))
+                           : tarnzip::expand_file(src, dst);
+    } catch (const tarnzip::Error& e) {
+        ToolError(e.what());
         return TOOL_EXIT_FAILED;
     }
     if (!options.bQuiet)
         std::printf("%s %s -> %s (%llu -> %llu bytes, %s)\n", bCompress ? "compressed" : "expanded",
-                    options.source.c_str(), options.target.c_str(), (unsigned long long)result.nSourceBytes,
-                    (unsigned long long)result.nTargetBytes, Ratio(result.nTargetBytes, result.nSourceBytes).c_str());
+                    options.source.c_str(), options.target.c_str(), (unsigned long long)result.source_size,
+                    (unsigned long long)result.target_size, Ratio(result.target_size, result.source_size).c_str());
     return TOOL_EXIT_OK;
 }
 

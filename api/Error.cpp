@@ -1,0 +1,62 @@
+#include "api/ApiSupport.h"
+
+#include "codec/CompressedFileFactory.h"
+#include "codec/UncompressedFile.h"
+
+#include <memory>
+
+namespace tarnzip {
+
+Error::Error(ErrorKind kind, const std::string& what, std::string path, long os_error)
+    : std::runtime_error(what), m_kind(kind), m_path(std::move(path)), m_os_error(os_error)
+{
+}
+
+const char* codec_name(Codec codec)
+{
+    switch (codec) {
+    case Codec::none:
+        return "No Compression";
+    case Codec::huffman:
+        return "Huffman Compression";
+    case Codec::lzss:
+        return "LZSS Compression";
+    case Codec::lzw:
+        return "LZW Compression";
+    }
+    return "Unknown Compression";
+}
+
+namespace detail {
+
+TzString WidePath(const std::filesystem::path& path)
+{
+    return TzFromUtf8(path.u8string());
+}
+
+int RequireCodec(Codec codec)
+{
+    const int nType = static_cast<int>(codec);
+    if (nType < COMPRESS_NONE || nType > COMPRESS_LZW)
+        Throw(ErrorKind::invalid_argument, "Unknown codec " + std::to_string(nType));
+    // The factory hands out the pass-through class for a type it has no codec
+    // for: writing with it would store plain data under the wrong name.
+    if (nType != COMPRESS_NONE) {
+        std::unique_ptr<CCompressedFile> probe(CreateCompressedFile(nullptr, nullptr, nType));
+        if (!probe)
+            Throw(ErrorKind::no_memory, "Out of memory");
+        if (dynamic_cast<CUncompressedFile*>(probe.get()))
+            Throw(ErrorKind::invalid_argument, std::string(codec_name(codec)) + " is not built in");
+    }
+    return nType;
+}
+
+void NullProgress(UINT) {}
+
+void Throw(ErrorKind kind, const std::string& what)
+{
+    throw Error(kind, what);
+}
+
+} // namespace detail
+} // namespace tarnzip

@@ -1,0 +1,89 @@
+// The memory functions: the codec objects of the file functions, on memory.
+#include "api/ApiSupport.h"
+
+#include "codec/CompressedFileFactory.h"
+#include "platform/File.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace tarnzip {
+
+namespace {
+
+std::unique_ptr<CCompressedFile> CreateCodec(int nType, const char* pszVerb)
+{
+    std::unique_ptr<CCompressedFile> file(CreateCompressedFile(nullptr, detail::NullProgress, nType));
+    if (!file)
+        detail::Throw(ErrorKind::no_memory, std::string("Couldn't ") + pszVerb + ": out of memory");
+    return file;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode(const void* data, std::size_t size, Codec codec)
+{
+    if (!data && size > 0)
+        detail::Throw(ErrorKind::invalid_argument, "Couldn't encode: no data");
+    const int nType = detail::RequireCodec(codec);
+    if (size > detail::API_MAX_DATA_SIZE)
+        detail::Throw(ErrorKind::no_memory, "Couldn't encode: data of 4 GiB or more does not fit a container");
+    std::vector<std::uint8_t> out;
+    try {
+        std::unique_ptr<CCompressedFile> writer = CreateCodec(nType, "encode");
+        writer->AttachMemory(&out);
+        // Memory opens for writing always; only the buffer can be missing.
+        if (!writer->Open(nullptr, CFile::modeCreate | CFile::modeWrite))
+            throw std::bad_alloc();
+        // Codecs give the same payload for any split of the data; one call
+        // takes all of it.
+        writer->WriteData(static_cast<const BYTE*>(data), (UINT)size);
+        writer->Close();
+    } catch (const std::bad_alloc&) {
+        detail::Throw(ErrorKind::no_memory, "Couldn't encode: out of memory");
+    } catch (const CFileException&) {
+        // Only the header patch raises one on memory, and only for a sink
+        // that lost its header, which cannot happen to our own vector.
+        detail::Throw(ErrorKind::write, "Couldn't encode: the container lost its header");
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> decode(const void* data, std::size_t size)
+{
+    if (!data && size > 0)
+        detail::Throw(ErrorKind::invalid_argument, "Couldn't decode: no data");
+    const BYTE* pData = static_cast<const BYTE*>(data);
+    const int nType = DetectCompressionTypeOfData(pData, size);
+    // A plain source is its own content, and that is held by a 32-bit counter.
+    if (nType == COMPRESS_NONE && size > detail::API_MAX_DATA_SIZE)
+        detail::Throw(ErrorKind::no_memory, "Couldn't decode: plain data of 4 GiB or more");
+    std::vector<std::uint8_t> out;
+    try {
+        std::unique_ptr<CCompressedFile> reader = CreateCodec(nType, "decode");
+        reader->AttachMemory(pData, size);
+        if (!reader->Open(nullptr, CFile::modeRead))
+            throw std::bad_alloc();
+        // The header's size is only a claim: the output grows with what
+        // the payload really yields, block by block.
+        const UINT nSize = reader->m_nUncompressedSize;
+        out.reserve(std::min<UINT>(nSize, 16 * detail::API_BLOCK_SIZE));
+        UINT nDone = 0;
+        while (nDone < nSize) {
+            UINT nWant = std::min(nSize - nDone, detail::API_BLOCK_SIZE);
+            out.resize((size_t)nDone + nWant);
+            UINT nGot = reader->Read(out.data() + nDone, nWant);
+            nDone += nGot;
+            if (nGot < nWant)
+                detail::Throw(ErrorKind::read, "Couldn't decode: the data ends before the " + std::to_string(nSize) +
+                                                   " bytes its header names");
+        }
+        reader->Close();
+    } catch (const std::bad_alloc&) {
+        detail::Throw(ErrorKind::no_memory, "Couldn't decode: out of memory");
+    }
+    return out;
+}
+
+} // namespace tarnzip
