@@ -24,20 +24,21 @@ std::vector<std::string> Search(const ScratchFolder& folder, const std::string& 
 
 TEST(FileSearchTest, WildcardsMatchWithoutRegardToCaseAndSkipFolders)
 {
+    // Only names of eight characters and an extension: Windows also matches
+    // a pattern against the 8.3 name of a longer one, and lets a "?" before
+    // the dot stand for no character.
     ScratchFolder folder;
-    for (const char* name : {"0A150305.hst", "0a150306.HST", "0A150307.hsz", "0B150305.hst", "0A1503051.hst",
-                             "x0A150305.hst"})
+    for (const char* name : {"0A150305.hst", "0a150306.HST", "0A150307.hsz", "0B150305.hst", "B0A15030.hst"})
         WriteWholeFile(folder / name, BytesOf(name));
     std::filesystem::create_directory(folder / "0A150308.hst");
 
-    EXPECT_EQ(Search(folder, "0A*.hst"),
-              std::vector<std::string>({"0A150305.hst", "0A1503051.hst", "0a150306.HST"}));
+    EXPECT_EQ(Search(folder, "0A*.hst"), std::vector<std::string>({"0A150305.hst", "0a150306.HST"}));
     EXPECT_EQ(Search(folder, "????????.hst"),
-              std::vector<std::string>({"0A150305.hst", "0B150305.hst", "0a150306.HST"}));
+              std::vector<std::string>({"0A150305.hst", "0B150305.hst", "0a150306.HST", "B0A15030.hst"}));
     EXPECT_EQ(Search(folder, "??150305.HSZ"), std::vector<std::string>());
     EXPECT_EQ(Search(folder, "0a150307.HSZ"), std::vector<std::string>({"0A150307.hsz"}));
     EXPECT_EQ(Search(folder, "*0a15030?.h*"),
-              std::vector<std::string>({"0A150305.hst", "0A150307.hsz", "0a150306.HST", "x0A150305.hst"}));
+              std::vector<std::string>({"0A150305.hst", "0A150307.hsz", "0a150306.HST"}));
 }
 
 TEST(FileSearchTest, NothingFoundAndMissingFolderGiveFalse)

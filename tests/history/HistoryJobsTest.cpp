@@ -159,7 +159,8 @@ TEST_F(HistoryJobsTest, CapitalExtensionsAndNamesWithoutADateAreLeftAlone)
     const int64_t nNow = TodayNoon();
     const TzDateTime old = DaysBefore(nNow, 60);
     const std::string good = HistoryName(0x0A, old);
-    const std::string capital = HistoryName(0x0A, old, ".HST"), mixed = HistoryName(0x0B, old, ".Hst");
+    // Other groups: on Windows a name differing only in case is the same file.
+    const std::string capital = HistoryName(0x0C, old, ".HST"), mixed = HistoryName(0x0B, old, ".Hst");
     const std::string badMonth = "0A151305.hst", badDay = "0A150300.hst", noDigits = "0Axxyyzz.hst";
     for (const std::string& name : {good, capital, mixed, badMonth, badDay, noDigits})
         Put(name);
@@ -167,10 +168,15 @@ TEST_F(HistoryJobsTest, CapitalExtensionsAndNamesWithoutADateAreLeftAlone)
     EXPECT_EQ(Compress(-1, 30, nNow), ZIP_STATUS_DONE);
 
     EXPECT_EQ(observer.Names(HISTORY_DONE), std::vector<std::string>({good}));
-    for (const std::string& name : {capital, mixed})
-        EXPECT_EQ(observer.Find(name)->nSkip, HISTORY_SKIP_EXTENSION) << name;
-    for (const std::string& name : {badMonth, badDay, noDigits})
-        EXPECT_EQ(observer.Find(name)->nSkip, HISTORY_SKIP_NO_DATE) << name;
+    const struct {
+        std::string name;
+        HistorySkipReason nSkip;
+    } skipped[] = {{capital, HISTORY_SKIP_EXTENSION}, {mixed, HISTORY_SKIP_EXTENSION}, {badMonth, HISTORY_SKIP_NO_DATE},
+                   {badDay, HISTORY_SKIP_NO_DATE},    {noDigits, HISTORY_SKIP_NO_DATE}};
+    for (const auto& c : skipped) {
+        ASSERT_NE(observer.Find(c.name), nullptr) << c.name;
+        EXPECT_EQ(observer.Find(c.name)->nSkip, c.nSkip) << c.name;
+    }
     for (const std::string& name : {capital, mixed, badMonth, badDay, noDigits})
         EXPECT_EQ(ReadWholeFile(folder / name), HistoryContent(name)) << name;
     std::vector<std::string> expected = {badDay, capital, good.substr(0, 8) + ".hsz", mixed, badMonth, noDigits};
@@ -421,8 +427,7 @@ TEST_F(HistoryJobsTest, ExpansionLeavesCapitalExtensionsAndGoesOnAfterAFailure)
 {
     const int64_t nNow = LocalTimeOf(2016, 1, 10, 12);
     PutCompressed("01150305.hst");
-    PutCompressed("02150305.hst");
-    std::filesystem::rename(folder / "02150305.hsz", folder / "02150305.HSZ");
+    WriteWholeFile(folder / "02150305.HSZ", ReadWholeFile(folder / "01150305.hsz"));
     // A container that claims more data than it holds.
     Bytes truncated = ReadWholeFile(folder / "01150305.hsz");
     truncated.resize(truncated.size() / 2);
