@@ -1,5 +1,7 @@
 #include "codec/CompressedFileFactory.h"
 
+#include "codec/HuffmanFile.h"
+#include "codec/LzssFile.h"
 #include "codec/LzwFile.h"
 #include "codec/UncompressedFile.h"
 
@@ -35,6 +37,10 @@ CCompressedFile* CreateCompressedFile(const WCHAR* pszPath, COMPRESS_PROGRESS_PR
         ProgressProc.store(pfnProgress, std::memory_order_relaxed);
     // Every class starts with the LZW type; its Open sets the real one.
     switch (nType) {
+    case COMPRESS_HUFFMAN:
+        return new (std::nothrow) CHuffmanFile(COMPRESS_LZW);
+    case COMPRESS_LZSS:
+        return new (std::nothrow) CLzssFile(COMPRESS_LZW);
     case COMPRESS_LZW:
         return new (std::nothrow) CLzwFile(COMPRESS_LZW);
     default:

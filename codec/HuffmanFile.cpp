@@ -1,0 +1,243 @@
+#include "codec/HuffmanFile.h"
+
+#include <cstring>
+#include <utility>
+
+CHuffmanFile::CHuffmanFile(int nInitialType) : CCompressedFile(nInitialType)
+{
+    InitTree();
+}
+
+BOOL CHuffmanFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
+{
+    m_nCompressionType = COMPRESS_HUFFMAN;
+    InitTree();
+    m_bEnded = false;
+    return CCompressedFile::Open(pszFileName, nOpenFlags, pError);
+}
+
+void CHuffmanFile::InitTree()
+{
+    std::memset(m_Nodes, 0, sizeof m_Nodes);
+    m_Nodes[HUFF_ROOT_NODE] = {2, -1, FALSE, 1};
+    m_Nodes[1] = {1, HUFF_ROOT_NODE, TRUE, HUFF_END_OF_STREAM};
+    m_Nodes[2] = {1, HUFF_ROOT_NODE, TRUE, HUFF_ESCAPE};
+    for (int c = 0; c < 256; ++c)
+        m_Leaf[c] = -1;
+    m_Leaf[HUFF_END_OF_STREAM] = 1;
+    m_Leaf[HUFF_ESCAPE] = 2;
+    m_nNextFreeNode = 3;
+}
+
+// Splits the lightest leaf into itself and a new leaf of weight 0 for c.
+void CHuffmanFile::AddLeaf(int c)
+{
+    const int nLightest = (int)m_nNextFreeNode - 1;
+    const int nNew = (int)m_nNextFreeNode;
+    const int nZero = (int)m_nNextFreeNode + 1;
+    m_nNextFreeNode += 2;
+
+    m_Nodes[nNew] = m_Nodes[nLightest];
+    m_Nodes[nNew].nParent = nLightest;
+    m_Leaf[m_Nodes[nNew].nChild] = nNew;
+
+    m_Nodes[nLightest].bChildIsLeaf = FALSE;
+    m_Nodes[nLightest].nChild = nNew;
+
+    m_Nodes[nZero] = {0, nLightest, TRUE, c};
+    m_Leaf[c] = nZero;
+}
+
+void CHuffmanFile::WriteSymbol(int c)
+{
+    int nNode = m_Leaf[c];
+    const bool bKnown = nNode != -1;
+    if (!bKnown)
+        nNode = m_Leaf[HUFF_ESCAPE];
+    // Gathered from the leaf up, so the bit below the root is the highest.
+    uint64_t nCode = 0;
+    int nLength = 0;
+    while (nNode != HUFF_ROOT_NODE) {
+        if ((nNode & 1) == 0)
+            nCode |= 1ull << nLength;
+        ++nLength;
+        nNode = m_Nodes[nNode].nParent;
+    }
+    // Root weights below 32769 keep codes far shorter than 32 bits; the split
+    // only makes the writer safe whatever the tree.
+    if (nLength > 32) {
+        OutputBits((UINT)(nCode >> 32), nLength - 32);
+        nLength = 32;
+    }
+    OutputBits((UINT)nCode, nLength);
+    if (!bKnown) {
+        OutputBits((UINT)c, 8);
+        AddLeaf(c);
+    }
+}
+
+void CHuffmanFile::UpdateWeights(int c)
+{
+    if (m_Nodes[HUFF_ROOT_NODE].nWeight == HUFF_MAX_WEIGHT)
+        HalveWeights();
+    int nNode = m_Leaf[c];
+    if (nNode == -1)
+        return;
+    HuffNode* const pNodes = m_Nodes;
+    while (nNode != -1) {
+        const UINT nWeight = ++pNodes[nNode].nWeight;
+        if (nNode > 0 && pNodes[nNode - 1].nWeight < nWeight) {
+            // The weights before this node never increase with the index, so
+            // the nodes lighter than the new weight form one run that ends
+            // at nNode - 1. Bisecting for the start of that run finds the
+            // node a step-by-step search down from nNode would stop at.
+            int nLow = 0;
+            int nHigh = nNode - 1;
+            while (nLow < nHigh) {
+                const int nMid = (nLow + nHigh) >> 1;
+                if (pNodes[nMid].nWeight < nWeight)
+                    nHigh = nMid;
+                else
+                    nLow = nMid + 1;
+            }
+            SwapNodes(nNode, nLow);
+            nNode = nLow;
+        }
+        nNode = pNodes[nNode].nParent;
+    }
+}
+
+// Exchanges the subtrees at i and j; each slot keeps its own parent.
+void CHuffmanFile::SwapNodes(int i, int j)
+{
+    HuffNode& a = m_Nodes[i];
+    HuffNode& b = m_Nodes[j];
+    if (a.bChildIsLeaf) {
+        m_Leaf[a.nChild] = j;
+    } else {
+        m_Nodes[a.nChild].nParent = j;
+        m_Nodes[a.nChild + 1].nParent = j;
+    }
+    if (b.bChildIsLeaf) {
+        m_Leaf[b.nChild] = i;
+    } else {
+        m_Nodes[b.nChild].nParent = i;
+        m_Nodes[b.nChild + 1].nParent = i;
+    }
+    std::swap(a.nWeight, b.nWeight);
+    std::swap(a.bChildIsLeaf, b.bChildIsLeaf);
+    std::swap(a.nChild, b.nChild);
+}
+
+void CHuffmanFile::HalveWeights()
+{
+    const int nUsed = (int)m_nNextFreeNode;
+
+    // Leaves to the top of the used nodes, in their order, halved upwards.
+    int j = nUsed - 1;
+    for (int i = nUsed - 1; i >= 0; --i) {
+        if (m_Nodes[i].bChildIsLeaf) {
+            m_Nodes[j] = m_Nodes[i];
+            m_Nodes[j].nWeight = (m_Nodes[j].nWeight + 1) / 2;
+            --j;
+        }
+    }
+
+    // Internal nodes, each over the next pair from the bottom, sorted in
+    // below the nodes already placed. The pair's sum is at least the weight
+    // of node i, so k stops at i at the latest and the moves stay below i.
+    for (int i = nUsed - 2; j >= 0; i -= 2, --j) {
+        const UINT nWeight = m_Nodes[i].nWeight + m_Nodes[i + 1].nWeight;
+        m_Nodes[j].nWeight = nWeight;
+        m_Nodes[j].bChildIsLeaf = FALSE;
+        int k = j + 1;
+        while (nWeight < m_Nodes[k].nWeight)
+            ++k;
+        --k;
+        std::memmove(&m_Nodes[j], &m_Nodes[j + 1], (size_t)(k - j) * sizeof(HuffNode));
+        m_Nodes[k].nWeight = nWeight;
+        m_Nodes[k].bChildIsLeaf = FALSE;
+        m_Nodes[k].nChild = i;
+    }
+
+    for (int i = nUsed - 1; i >= 0; --i) {
+        if (m_Nodes[i].bChildIsLeaf) {
+            m_Leaf[m_Nodes[i].nChild] = i;
+        } else {
+            m_Nodes[m_Nodes[i].nChild].nParent = i;
+            m_Nodes[m_Nodes[i].nChild + 1].nParent = i;
+        }
+    }
+}
+
+void CHuffmanFile::WriteData(const BYTE* pData, UINT nCount)
+{
+    if (!m_bOpen || !IsWriting())
+        return;
+    for (UINT i = 0; i < nCount; ++i) {
+        WriteSymbol(pData[i]);
+        UpdateWeights(pData[i]);
+    }
+    m_nUncompressedSize += nCount;
+}
+
+void CHuffmanFile::Close()
+{
+    const bool bWasOpen = m_bOpen != FALSE;
+    if (m_bOpen && IsWriting()) {
+        WriteSymbol(HUFF_END_OF_STREAM);
+        FlushBits();
+    }
+    CCompressedFile::Close();
+    if (bWasOpen && NeedsHeaderPatch())
+        PatchHeader();
+}
+
+UINT CHuffmanFile::Read(void* pBuffer, UINT nCount)
+{
+    if (!m_bOpen || IsWriting() || m_bEnded || nCount == 0)
+        return 0;
+    BYTE* const pOut = static_cast<BYTE*>(pBuffer);
+    // The bit reader's rack and count live in locals for the loop.
+    uint64_t nRack = m_nBitRack;
+    int nBits = m_nBitCount;
+    auto refill = [&]() {
+        do {
+            const int c = ReadByte();
+            nRack = (nRack << 8) | (uint64_t)(c < 0 ? 0xFF : c);
+            nBits += 8;
+        } while (nBits <= 56);
+    };
+    const HuffNode* const pNodes = m_Nodes;
+    UINT nDelivered = 0;
+    while (nDelivered < nCount) {
+        int nNode = HUFF_ROOT_NODE;
+        while (!pNodes[nNode].bChildIsLeaf) {
+            if (nBits == 0)
+                refill();
+            --nBits;
+            nNode = pNodes[nNode].nChild + (int)((nRack >> nBits) & 1);
+        }
+        int c = pNodes[nNode].nChild;
+        if (c == HUFF_END_OF_STREAM) {
+            m_bEnded = true;
+            break;
+        }
+        if (c == HUFF_ESCAPE) {
+            if (nBits < 8)
+                refill();
+            nBits -= 8;
+            c = (int)((nRack >> nBits) & 0xFF);
+            // A valid stream escapes only bytes not yet in the tree; adding
+            // a second leaf for one would let a damaged stream grow the tree
+            // past its 515 slots.
+            if (m_Leaf[c] == -1)
+                AddLeaf(c);
+        }
+        pOut[nDelivered++] = (BYTE)c;
+        UpdateWeights(c);
+    }
+    m_nBitRack = nRack;
+    m_nBitCount = nBits;
+    return nDelivered;
+}

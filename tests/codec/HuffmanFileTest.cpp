@@ -1,0 +1,331 @@
+// The adaptive Huffman codec: exact payloads, the tree against a plain model
+// (halvings included), any split of writes and reads, damaged streams and
+// the header patch.
+#include "CodecRoundTrip.h"
+
+#include "codec/CompressedFileFactory.h"
+#include "codec/HuffmanFile.h"
+#include "plugin/Transcode.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The encoder written the slow, obvious way: the swap target searched node
+// by node. With bEscapeAll every byte goes out as an escape, which only a
+// damaged stream does for a byte already in the tree; the model then adds
+// no second leaf, as the codec's reader does.
+class CHuffmanModel {
+public:
+    explicit CHuffmanModel(bool bEscapeAll = false) : m_bEscapeAll(bEscapeAll)
+    {
+        for (int& n : m_leaf)
+            n = -1;
+        m_nodes[0] = {2, -1, false, 1};
+        m_nodes[1] = {1, 0, true, 256};
+        m_nodes[2] = {1, 0, true, 257};
+        m_leaf[256] = 1;
+        m_leaf[257] = 2;
+    }
+
+    Bytes Encode(const Bytes& in)
+    {
+        for (uint8_t b : in) {
+            Write(b);
+            Update(b);
+        }
+        Write(256);
+        return m_bits.Take(true);
+    }
+
+    int m_nNext = 3;
+    int m_nHalvings = 0;
+
+private:
+    struct Node {
+        uint32_t nWeight;
+        int nParent;
+        bool bLeaf;
+        int nChild;
+    };
+
+    void Write(int c)
+    {
+        bool bEscape = m_leaf[c] == -1 || (m_bEscapeAll && c < 256);
+        int nNode = bEscape ? m_leaf[257] : m_leaf[c];
+        std::vector<int> path;
+        for (; nNode != 0; nNode = m_nodes[nNode].nParent)
+            path.push_back(nNode % 2 == 0 ? 1 : 0);
+        for (size_t i = path.size(); i-- > 0;)
+            m_bits.Put((uint32_t)path[i], 1);
+        if (bEscape) {
+            m_bits.Put((uint32_t)c, 8);
+            if (m_leaf[c] == -1)
+                AddLeaf(c);
+        }
+    }
+    void AddLeaf(int c)
+    {
+        int nLight = m_nNext - 1, nNew = m_nNext, nZero = m_nNext + 1;
+        m_nNext += 2;
+        m_nodes[nNew] = m_nodes[nLight];
+        m_nodes[nNew].nParent = nLight;
+        m_leaf[m_nodes[nNew].nChild] = nNew;
+        m_nodes[nLight].bLeaf = false;
+        m_nodes[nLight].nChild = nNew;
+        m_nodes[nZero] = {0, nLight, true, c};
+        m_leaf[c] = nZero;
+    }
+    void Update(int c)
+    {
+        if (m_nodes[0].nWeight == 32768)
+            Halve();
+        for (int nNode = m_leaf[c]; nNode != -1; nNode = m_nodes[nNode].nParent) {
+            m_nodes[nNode].nWeight++;
+            int nTarget = nNode;
+            while (nTarget > 0 && m_nodes[nTarget - 1].nWeight < m_nodes[nNode].nWeight)
+                --nTarget;
+            if (nTarget != nNode) {
+                Swap(nNode, nTarget);
+                nNode = nTarget;
+            }
+        }
+    }
+    void Point(int nNode, int nAt)
+    {
+        if (m_nodes[nNode].bLeaf) {
+            m_leaf[m_nodes[nNode].nChild] = nAt;
+        } else {
+            m_nodes[m_nodes[nNode].nChild].nParent = nAt;
+            m_nodes[m_nodes[nNode].nChild + 1].nParent = nAt;
+        }
+    }
+    void Swap(int i, int j)
+    {
+        Point(i, j);
+        Point(j, i);
+        std::swap(m_nodes[i].nWeight, m_nodes[j].nWeight);
+        std::swap(m_nodes[i].bLeaf, m_nodes[j].bLeaf);
+        std::swap(m_nodes[i].nChild, m_nodes[j].nChild);
+    }
+    void Halve()
+    {
+        ++m_nHalvings;
+        int j = m_nNext - 1;
+        for (int i = m_nNext - 1; i >= 0; --i)
+            if (m_nodes[i].bLeaf) {
+                m_nodes[j] = m_nodes[i];
+                m_nodes[j].nWeight = (m_nodes[j].nWeight + 1) / 2;
+                --j;
+            }
+        for (int i = m_nNext - 2; j >= 0; i -= 2, --j) {
+            uint32_t w = m_nodes[i].nWeight + m_nodes[i + 1].nWeight;
+            m_nodes[j].nWeight = w;
+            m_nodes[j].bLeaf = false;
+            int k = j + 1;
+            while (w < m_nodes[k].nWeight)
+                ++k;
+            --k;
+            for (int m = j; m < k; ++m)
+                m_nodes[m] = m_nodes[m + 1];
+            m_nodes[k].nWeight = w;
+            m_nodes[k].bLeaf = false;
+            m_nodes[k].nChild = i;
+        }
+        for (int i = m_nNext - 1; i >= 0; --i)
+            Point(i, i);
+    }
+
+    bool m_bEscapeAll;
+    CBitPacker m_bits;
+    int m_leaf[258];
+    Node m_nodes[515] = {};
+};
+
+Bytes Compress(const Bytes& data, const CallSizes& split = nullptr)
+{
+    return CompressInCalls<CHuffmanFile>(data, split);
+}
+
+Bytes Expand(const Bytes& container, size_t nWant, const CallSizes& split = nullptr)
+{
+    return ExpandInCalls<CHuffmanFile>(container, nWant, split);
+}
+
+// Every byte value, in a skewed mix: all 515 nodes in use and codes of
+// many lengths.
+Bytes AllValuesSkewed(size_t nCount, uint32_t nSeed)
+{
+    Bytes data = PseudoRandomBytes(nCount, nSeed);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = i < 256 ? (uint8_t)i : (uint8_t)(data[i] % (1 + data[i] % 64));
+    return data;
+}
+
+TEST(HuffmanFileTest, PayloadsMatchTheFormatExamples)
+{
+    struct Case {
+        const char* name;
+        Bytes input;
+        Bytes payload;
+    } cases[] = {
+        {"empty", {}, {0x00}},
+        {"one byte", BytesOf("a"), {0xB0, 0xC0}},
+        {"three bytes", BytesOf("abc"), {0xB0, 0x8C, 0x43, 0x1A}},
+        {"four a", BytesOf("aaaa"), {0xB0, 0xB6}},
+    };
+    for (const Case& c : cases) {
+        Bytes file = Compress(c.input);
+        EXPECT_EQ(file, Container(COMPRESS_HUFFMAN, c.payload, (uint32_t)c.input.size())) << c.name << ": "
+                                                                                           << HexOf(file);
+        // The last byte is written, so the end code is always whole.
+        EXPECT_EQ(Expand(file, c.input.size() + 10), c.input) << c.name;
+    }
+
+    ScratchFolder folder;
+    TzString path = folder.Wide("abc.huf");
+    CHuffmanFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    file.WriteData(BytesOf("abc").data(), 3);
+    file.Close();
+    EXPECT_EQ(ReadWholeFile(folder / "abc.huf"),
+              Bytes({0x2A, 0x2A, 0x2B, 0x2B, 0x48, 0x55, 0x46, 0x46, 3, 0, 0, 0, 4, 0, 0, 0, 0xB0, 0x8C, 0x43, 0x1A}));
+}
+
+// The root starts at 2 and halving runs when it has reached 32768, so the
+// first halving comes with the 32767th byte; long inputs halve many times.
+TEST(HuffmanFileTest, TreeFollowsThePlainModelThroughHalvings)
+{
+    CHuffmanModel before, at;
+    before.Encode(Bytes(32766, 'a'));
+    at.Encode(Bytes(32767, 'a'));
+    EXPECT_EQ(before.m_nHalvings, 0);
+    EXPECT_EQ(at.m_nHalvings, 1);
+
+    struct Case {
+        const char* name;
+        Bytes input;
+        int nMinHalvings;
+    } cases[] = {
+        {"one value", Bytes(32767, 'a'), 1},
+        {"all values skewed", AllValuesSkewed(400000, 4), 20},
+        {"random", PseudoRandomBytes(200000, 6), 10},
+        {"text", RepetitiveText(300000), 15},
+        {"binary", SliceOfFile("/usr/bin/cmake", 400000), 10},
+    };
+    for (const Case& c : cases) {
+        if (c.input.empty())
+            continue;
+        CHuffmanModel model;
+        Bytes expected = model.Encode(c.input);
+        EXPECT_GE(model.m_nHalvings, c.nMinHalvings) << c.name;
+        EXPECT_TRUE(PayloadOf(Compress(c.input)) == expected) << c.name;
+    }
+    CHuffmanModel full;
+    full.Encode(AllValuesSkewed(1000, 1));
+    EXPECT_EQ(full.m_nNext, HUFF_NODE_COUNT);
+}
+
+TEST(HuffmanFileTest, AnySplitOfWritesOrReadsGivesTheResultOfOneCall)
+{
+    Bytes data = AllValuesSkewed(120000, 8);
+    Bytes one = Compress(data);
+    ASSERT_EQ(Expand(one, data.size()), data);
+    const CallSizes splits[] = {
+        [](size_t) { return (size_t)1; },
+        [](size_t i) { return i % 2 ? (size_t)0 : (size_t)7; },
+        [](size_t i) { return (size_t)(i * 7919 % 20000 + 1); },
+    };
+    for (size_t s = 0; s < std::size(splits); ++s) {
+        EXPECT_TRUE(Compress(data, splits[s]) == one) << "write split " << s;
+        EXPECT_TRUE(Expand(one, data.size(), splits[s]) == data) << "read split " << s;
+    }
+}
+
+TEST(HuffmanFileTest, ReadsAtTheEdgesOfTheStream)
+{
+    Bytes data = BytesOf("abracadabra");
+    Bytes file = Compress(data);
+    CHuffmanFile reader;
+    ASSERT_TRUE(reader.AttachMemory(file.data(), file.size()));
+    ASSERT_TRUE(reader.Open(TZTEXT("memory"), CFile::modeRead));
+    BYTE buffer[64];
+    EXPECT_EQ(reader.Read(buffer, 0), 0u);
+    EXPECT_EQ(reader.Read(buffer, sizeof buffer), data.size());
+    EXPECT_EQ(Bytes(buffer, buffer + data.size()), data);
+    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 0u) << "nothing after the end-of-stream code";
+    reader.Close();
+
+    std::vector<BYTE> sink;
+    CHuffmanFile writer;
+    ASSERT_TRUE(writer.AttachMemory(&sink));
+    ASSERT_TRUE(writer.Open(TZTEXT("memory"), CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(writer.Read(buffer, sizeof buffer), 0u);
+    writer.Close();
+    EXPECT_EQ(Bytes(sink.begin(), sink.end()), Compress({}));
+}
+
+TEST(HuffmanFileTest, DamagedStreamsStayInsideTheObject)
+{
+    // Escaping a byte that is already in the tree, again and again, would
+    // add a leaf each time and run past the 515 nodes.
+    Bytes data = AllValuesSkewed(3000, 2);
+    Bytes escaped = CHuffmanModel(true).Encode(data);
+    EXPECT_EQ(Expand(Container(COMPRESS_HUFFMAN, escaped, (uint32_t)data.size()), data.size()), data);
+
+    for (uint32_t nSeed = 1; nSeed <= 150; ++nSeed) {
+        Bytes file = Container(COMPRESS_HUFFMAN, PseudoRandomBytes(50 + nSeed * 37, nSeed), 20000);
+        Bytes one = Expand(file, 20000);
+        EXPECT_LE(one.size(), 20000u);
+        EXPECT_EQ(Expand(file, 20000, [nSeed](size_t i) { return (size_t)((i + nSeed) % 19 + 1); }), one)
+            << "seed " << nSeed;
+    }
+}
+
+TEST(HuffmanFileTest, RoundTripsRealAndGeneratedFiles)
+{
+    struct Case {
+        const char* name;
+        Bytes input;
+    } cases[] = {
+        {"binary", SliceOfFile("/usr/bin/cmake", 2000000)},
+        {"text", SliceOfFile("/usr/include/stdio.h", 1000000)},
+        {"all byte values", AllValuesSkewed(300000, 3)},
+        {"long run", Bytes(1000000, 'z')},
+    };
+    for (const Case& c : cases) {
+        if (c.input.empty())
+            continue;
+        Bytes file = Compress(c.input);
+        EXPECT_TRUE(Expand(file, c.input.size()) == c.input) << c.name;
+    }
+}
+
+TEST(HuffmanFileTest, CloseRaisesWhenTheHeaderCannotBePatched)
+{
+    ScratchFolder folder;
+    TzString path = folder.Wide("gone.huf");
+    CHuffmanFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    file.WriteData(BytesOf("abc").data(), 3);
+    std::remove((folder / "gone.huf").c_str());
+    EXPECT_THROW(file.Close(), CFileException);
+}
+
+TEST(HuffmanFileTest, TranscodingWritesAndReadsHuffmanFiles)
+{
+    ScratchFolder folder;
+    Bytes data = AllValuesSkewed(2500000, 5);
+    WriteWholeFile(folder / "plain", data);
+    ASSERT_TRUE(TranscodeFile(folder.Wide("plain").c_str(), folder.Wide("packed").c_str(), COMPRESS_HUFFMAN));
+    EXPECT_TRUE(ReadWholeFile(folder / "packed") == Compress(data)) << "blocks give the payload of one call";
+
+    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(folder.Wide("packed").c_str(), nullptr, COMPRESS_LZW));
+    EXPECT_NE(dynamic_cast<CHuffmanFile*>(reader.get()), nullptr);
+
+    ASSERT_TRUE(TranscodeFile(folder.Wide("packed").c_str(), folder.Wide("back").c_str(), COMPRESS_NONE));
+    EXPECT_TRUE(ReadWholeFile(folder / "back") == data);
+}
+
+} // namespace
