@@ -1,5 +1,7 @@
 #include "platform/CriticalSection.h"
 
+#include "platform/win32/ThreadStop.h"
+
 #include <new>
 
 CCriticalSection::CCriticalSection()
@@ -15,6 +17,7 @@ CCriticalSection::~CCriticalSection()
 
 BOOL CCriticalSection::Lock()
 {
+    TzStopPoint();
     EnterCriticalSection(&m_sect);
     return TRUE;
 }

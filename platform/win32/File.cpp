@@ -1,7 +1,7 @@
 #include "platform/File.h"
 
 #include "platform/FaultInjection.h"
-#include "platform/win32/OpenFiles.h"
+#include "platform/win32/ThreadStop.h"
 
 #include <atomic>
 
@@ -124,6 +124,7 @@ CFile::~CFile()
 
 BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
 {
+    TzStopPoint();
     DWORD dwAccess, dwDisposition;
     switch (nOpenFlags) {
     case modeRead:
@@ -172,6 +173,7 @@ void CFile::ThrowOsError(long lOsError) const
 
 UINT CFile::Read(void* pBuffer, UINT nCount)
 {
+    TzStopPoint();
     if (m_hFile == hFileNull)
         ThrowOsError(ERROR_INVALID_HANDLE);
     long lFault;
@@ -195,6 +197,7 @@ UINT CFile::Read(void* pBuffer, UINT nCount)
 
 void CFile::Write(const void* pBuffer, UINT nCount)
 {
+    TzStopPoint();
     if (m_hFile == hFileNull)
         ThrowOsError(ERROR_INVALID_HANDLE);
     long lFault;
@@ -213,6 +216,7 @@ void CFile::Write(const void* pBuffer, UINT nCount)
 
 ULONGLONG CFile::Seek(LONGLONG lOffset, UINT nFrom)
 {
+    TzStopPoint();
     DWORD dwMethod = nFrom == end ? FILE_END : nFrom == current ? FILE_CURRENT : FILE_BEGIN;
     LARGE_INTEGER distance, position;
     distance.QuadPart = lOffset;
@@ -231,6 +235,7 @@ ULONGLONG CFile::GetLength() const
 
 void CFile::Flush()
 {
+    TzStopPoint();
     if (m_hFile == hFileNull)
         return;
     long lFault;
@@ -243,6 +248,7 @@ void CFile::Flush()
 
 void CFile::Close()
 {
+    TzStopPoint();
     if (m_hFile == hFileNull)
         return;
     HANDLE hFile = (HANDLE)m_hFile;

@@ -1,0 +1,267 @@
+// TarnZip.dll as the host sees it: loaded by path, driven through its two
+// exports, unloaded, under the Windows loader (Wine here).
+#include "ParityData.h"
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+constexpr int OP_COMPRESS = 1;
+constexpr int OP_DECOMPRESS = 2;
+constexpr int STATUS_IDLE = 0;
+constexpr int STATUS_RUNNING = 1;
+constexpr int STATUS_DONE = 2;
+constexpr int START_OK = 0;
+constexpr int START_BUSY = 1;
+
+Bytes ReadFileW(const std::wstring& path)
+{
+    Bytes data;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return data;
+    BYTE buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        data.insert(data.end(), buffer, buffer + n);
+    CloseHandle(h);
+    return data;
+}
+
+void WriteFileW(const std::wstring& path, const Bytes& data)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(data.empty() || WriteFile(h, data.data(), (DWORD)data.size(), &n, nullptr));
+    CloseHandle(h);
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// TRUE when nobody else holds the file open: an exclusive open succeeds.
+bool OpensExclusively(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+Bytes BytesOf(const char* psz)
+{
+    return Bytes(psz, psz + strlen(psz));
+}
+
+class DllHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dll = PluginDllPath();
+        ASSERT_FALSE(m_dll.empty()) << "TARNZIP_DLL names the DLL under test";
+        wchar_t szTemp[MAX_PATH];
+        GetTempPathW(MAX_PATH, szTemp);
+        static int nCounter = 0;
+        m_folder = std::wstring(szTemp) + L"tarnzip-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++nCounter);
+        std::filesystem::create_directories(m_folder);
+        // Messages go to a file: a box would wait for a click that never comes.
+        SetEnvironmentVariableW(L"TARNZIP_MESSAGE_LOG", Path(L"messages.log").c_str());
+        ASSERT_TRUE(m_host.Load(m_dll)) << "LoadLibraryW failed: " << GetLastError();
+    }
+
+    void TearDown() override
+    {
+        if (m_host.IsLoaded()) {
+            m_host.WaitForJob();
+            m_host.Free();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
+    std::wstring Path(const std::wstring& name) const { return m_folder + L"\\" + name; }
+
+    std::vector<std::string> Messages() const
+    {
+        Bytes log = ReadFileW(Path(L"messages.log"));
+        std::vector<std::string> lines;
+        std::string line;
+        for (uint8_t b : log) {
+            if (b == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += (char)b;
+            }
+        }
+        return lines;
+    }
+
+    int RunJob(int nOperation, const std::wstring& source, const std::wstring& target)
+    {
+        if (m_host.ZipFunction(nOperation, 0, nullptr, source.c_str(), target.c_str(), -1, 0) != START_OK)
+            return -1;
+        return m_host.WaitForJob();
+    }
+
+    std::wstring m_dll;
+    std::wstring m_folder;
+    CPluginHost m_host;
+};
+
+TEST_F(DllHostTest, StatusIsIdleUntilTheFirstJobAndAfterEachReload)
+{
+    EXPECT_EQ(m_host.GetZipStatus(), STATUS_IDLE);
+    ASSERT_EQ(m_host.ZipFunction(7, 0, nullptr, nullptr, nullptr, -1, 0), START_OK);
+    EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE) << "an unknown operation does nothing and ends with 2";
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_TRUE(m_host.Free());
+    ASSERT_TRUE(m_host.Load(m_dll));
+    EXPECT_EQ(m_host.GetZipStatus(), STATUS_IDLE);
+}
+
+TEST_F(DllHostTest, CompressAndExpandWriteWhatTheLinuxBuildWrites)
+{
+    WriteFileW(Path(L"abc"), BytesOf("abc"));
+    ASSERT_EQ(RunJob(OP_COMPRESS, Path(L"abc"), Path(L"abc.tz")), STATUS_DONE);
+    EXPECT_EQ(ReadFileW(Path(L"abc.tz")), Bytes(g_abcPacked, g_abcPacked + sizeof g_abcPacked));
+
+    for (size_t i = 0; i < g_nParityCases; ++i) {
+        const ParityCase& c = g_parityCases[i];
+        const Bytes input = MakeParityInput(c);
+        WriteFileW(Path(L"in"), input);
+        ASSERT_EQ(RunJob(OP_COMPRESS, Path(L"in"), Path(L"in.tz")), STATUS_DONE) << c.pszName;
+        const Bytes packed = ReadFileW(Path(L"in.tz"));
+        EXPECT_EQ(packed.size(), c.nPackedSize) << c.pszName;
+        EXPECT_EQ(ParityHash(packed), c.nPackedHash) << c.pszName;
+        ASSERT_EQ(RunJob(OP_DECOMPRESS, Path(L"in.tz"), Path(L"out")), STATUS_DONE) << c.pszName;
+        EXPECT_EQ(ReadFileW(Path(L"out")), input) << c.pszName;
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DllHostTest, SecondCallDuringAJobIsRefusedAndChangesNothing)
+{
+    ParityCase big = {"big", PARITY_RANDOM, 24u << 20, 5, 0, 0};
+    const Bytes data = MakeParityInput(big);
+    WriteFileW(Path(L"big"), data);
+    WriteFileW(Path(L"other"), BytesOf("other"));
+    ASSERT_EQ(m_host.ZipFunction(OP_COMPRESS, 0, nullptr, Path(L"big").c_str(), Path(L"big.tz").c_str(), -1, 0),
+              START_OK);
+    EXPECT_EQ(m_host.GetZipStatus(), STATUS_RUNNING);
+    EXPECT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"other").c_str(), Path(L"other.out").c_str(),
+                                 -1, 0),
+              START_BUSY);
+    EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
+
+    // Null texts take the record as the refused call found it.
+    ASSERT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"big.tz").c_str(), nullptr, -1, 0), START_OK);
+    EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
+    EXPECT_EQ(ReadFileW(Path(L"big.tz")), data) << "expanded onto the first job's target";
+    EXPECT_FALSE(Exists(Path(L"other.out")));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DllHostTest, NullTargetReusesThePreviousOne)
+{
+    WriteFileW(Path(L"one"), BytesOf("first"));
+    WriteFileW(Path(L"two"), BytesOf("second"));
+    ASSERT_EQ(RunJob(OP_DECOMPRESS, Path(L"one"), Path(L"dst")), STATUS_DONE);
+    ASSERT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"two").c_str(), nullptr, -1, 0), START_OK);
+    EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
+    EXPECT_EQ(ReadFileW(Path(L"dst")), BytesOf("second"));
+}
+
+TEST_F(DllHostTest, MissingSourceShowsTheMessageAndStillEndsWith2)
+{
+    EXPECT_EQ(RunJob(OP_COMPRESS, Path(L"missing"), Path(L"dst")), STATUS_DONE);
+    EXPECT_EQ(Messages(), std::vector<std::string>({"Couldn't open file!"}));
+    EXPECT_FALSE(Exists(Path(L"dst")));
+}
+
+TEST_F(DllHostTest, UnloadDuringAJobEndsItAndFreesItsFiles)
+{
+    ParityCase big = {"big", PARITY_RANDOM, 50u << 20, 9, 0, 0};
+    WriteFileW(Path(L"big"), MakeParityInput(big));
+    int nMidJob = 0;
+    for (int i = 0; i < 25; ++i) {
+        if (!m_host.IsLoaded()) {
+            ASSERT_TRUE(m_host.Load(m_dll)) << i;
+        }
+        EXPECT_EQ(m_host.GetZipStatus(), STATUS_IDLE) << i;
+        ASSERT_EQ(m_host.ZipFunction(OP_COMPRESS, 0, nullptr, Path(L"big").c_str(), Path(L"big.tz").c_str(), -1, 0),
+                  START_OK)
+            << i;
+        // From the first instructions of the job to well into its writing.
+        Sleep((DWORD)(i * 37 % 700));
+        if (m_host.GetZipStatus() == STATUS_RUNNING)
+            ++nMidJob;
+        const ULONGLONG nStart = GetTickCount64();
+        ASSERT_TRUE(m_host.Free()) << i;
+        EXPECT_LT(GetTickCount64() - nStart, 5000u) << "unloading waits for nothing: " << i;
+        // The ended job's exclusive opens are closed with it.
+        EXPECT_TRUE(OpensExclusively(Path(L"big"))) << i;
+        EXPECT_TRUE(!Exists(Path(L"big.tz.tarnzip-partial")) || OpensExclusively(Path(L"big.tz.tarnzip-partial")))
+            << i;
+    }
+    EXPECT_GT(nMidJob, 15) << "most unloads came while the job ran";
+    ASSERT_TRUE(m_host.Load(m_dll));
+    EXPECT_EQ(m_host.GetZipStatus(), STATUS_IDLE);
+    WriteFileW(Path(L"abc"), BytesOf("abc"));
+    ASSERT_EQ(RunJob(OP_COMPRESS, Path(L"abc"), Path(L"abc.tz")), STATUS_DONE);
+    EXPECT_EQ(ReadFileW(Path(L"abc.tz")), Bytes(g_abcPacked, g_abcPacked + sizeof g_abcPacked));
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DllHostTest, ThousandsOfLoadsUnloadingRightAfterAJobOrWithoutOne)
+{
+    // The worker may still be on its way out when the host sees status 2.
+    // More loads than a process has TLS indices: a load that kept one
+    // would make the runtime abort the process before the end.
+    for (int i = 0; i < 1200; ++i) {
+        if (!m_host.IsLoaded()) {
+            ASSERT_TRUE(m_host.Load(m_dll)) << i;
+        }
+        ASSERT_EQ(m_host.GetZipStatus(), STATUS_IDLE) << i;
+        if (i % 4 != 3) {
+            ASSERT_EQ(m_host.ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0), START_OK) << i;
+            ASSERT_EQ(m_host.WaitForJob(), STATUS_DONE) << i;
+        }
+        ASSERT_TRUE(m_host.Free()) << i;
+    }
+}
+
+TEST_F(DllHostTest, ToolTakesUnicodeArguments)
+{
+    const std::wstring tool = ToolPath();
+    ASSERT_FALSE(tool.empty()) << "TARNZIP_TOOL names tarnzip.exe";
+    const std::wstring source = Path(L"d\u00e4t\u00e4-\u03a9-\u4e2d.txt");
+    const std::wstring target = Path(L"\u00e9t\u00e9.tz");
+    WriteFileW(source, BytesOf("abc"));
+    std::wstring commandLine = L"\"" + tool + L"\" compress -q \"" + source + L"\" \"" + target + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD dwExit = 99;
+    GetExitCodeProcess(pi.hProcess, &dwExit);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(dwExit, 0u);
+    EXPECT_EQ(ReadFileW(target), Bytes(g_abcPacked, g_abcPacked + sizeof g_abcPacked));
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// A host of our own for the plug-in: loads TarnZip.dll by path, as the real
+// host does, and drives it through its two exports only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+typedef int(__cdecl* PFN_ZIP_FUNCTION)(int nOperation, int nMode, const wchar_t* pszStartDate,
+                                       const wchar_t* pszPath, const wchar_t* pszTargetPath, int nGroup,
+                                       int nDays);
+typedef int(__cdecl* PFN_GET_ZIP_STATUS)(void);
+
+class CPluginHost {
+public:
+    ~CPluginHost() { Free(); }
+
+    // LoadLibraryW and GetProcAddress; FALSE when either fails.
+    bool Load(const std::wstring& dllPath);
+    // FreeLibrary; TRUE when the library was loaded and is now released.
+    bool Free();
+    bool IsLoaded() const { return m_hModule != nullptr; }
+
+    int ZipFunction(int nOperation, int nMode, const wchar_t* pszStartDate, const wchar_t* pszPath,
+                    const wchar_t* pszTargetPath, int nGroup, int nDays)
+    {
+        return m_pfnZipFunction(nOperation, nMode, pszStartDate, pszPath, pszTargetPath, nGroup, nDays);
+    }
+    int GetZipStatus() { return m_pfnGetZipStatus(); }
+    // Polls until the status is no longer 1; returns the last status seen.
+    int WaitForJob(DWORD dwTimeoutMs = 120000);
+
+private:
+    HMODULE m_hModule = nullptr;
+    PFN_ZIP_FUNCTION m_pfnZipFunction = nullptr;
+    PFN_GET_ZIP_STATUS m_pfnGetZipStatus = nullptr;
+};
+
+// Paths handed to the tests by CTest, made absolute Windows paths.
+std::wstring PluginDllPath();
+std::wstring ToolPath();
+std::wstring FullPathFromEnvironment(const wchar_t* pszVariable);
