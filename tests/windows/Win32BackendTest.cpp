@@ -1,0 +1,180 @@
+// The Win32 backend of the platform layer: what it promises beyond the
+// POSIX one (exclusive opens, the system's error numbers, message boxes
+// that tests can divert, threads ended from outside).
+#include "TestSupport.h"
+
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/WinThread.h"
+
+#include <atomic>
+
+namespace {
+
+class Win32BackendTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_F(Win32BackendTest, OpensAreExclusiveAndFoldersNeverOpen)
+{
+    const TzString path = folder.Wide("file");
+    CFile writer;
+    ASSERT_TRUE(writer.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    for (UINT nFlags : {(UINT)CFile::modeRead, (UINT)CFile::modeWrite, (UINT)(CFile::modeCreate | CFile::modeWrite)}) {
+        CFile other;
+        CFileException error;
+        EXPECT_FALSE(other.Open(path.c_str(), nFlags, &error)) << nFlags;
+        EXPECT_EQ(error.m_lOsError, ERROR_SHARING_VIOLATION) << nFlags;
+        EXPECT_EQ(error.m_cause, CFileException::accessDenied) << nFlags;
+    }
+    writer.Close();
+    CFile reader;
+    EXPECT_TRUE(reader.Open(path.c_str(), CFile::modeRead)) << "closed files open again";
+
+    const TzString sub = folder.Wide("sub");
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    for (UINT nFlags : {(UINT)CFile::modeRead, (UINT)CFile::modeWrite, (UINT)(CFile::modeCreate | CFile::modeWrite)}) {
+        CFile dir;
+        CFileException error;
+        EXPECT_FALSE(dir.Open(sub.c_str(), nFlags, &error)) << nFlags;
+        EXPECT_NE(error.m_lOsError, 0) << nFlags;
+    }
+    EXPECT_TRUE(TzIsDirectory(sub.c_str()));
+}
+
+TEST_F(Win32BackendTest, FailuresCarryTheSystemsErrorNumber)
+{
+    struct Case {
+        std::string name;
+        long lError;
+        int nCause;
+    } cases[] = {
+        {"missing", ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
+        {"no-such-folder/file", ERROR_PATH_NOT_FOUND, CFileException::badPath},
+    };
+    for (const Case& c : cases) {
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(folder.Wide(c.name).c_str(), CFile::modeRead, &error)) << c.name;
+        EXPECT_EQ(error.m_lOsError, c.lError) << c.name;
+        EXPECT_EQ(error.m_cause, c.nCause) << c.name;
+        EXPECT_FALSE(error.OsErrorText().empty()) << c.name;
+    }
+
+    WriteWholeFile(folder / "data", BytesOf("0123456789"));
+    CFile writeOnly;
+    ASSERT_TRUE(writeOnly.Open(folder.Wide("data").c_str(), CFile::modeWrite));
+    BYTE buffer[4];
+    try {
+        writeOnly.Read(buffer, sizeof buffer);
+        ADD_FAILURE() << "reading a write-only file succeeded";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, ERROR_ACCESS_DENIED);
+        EXPECT_EQ(TzToUtf8(e.m_strFileName), folder / "data");
+    }
+    writeOnly.Close();
+
+    CFile readOnly;
+    ASSERT_TRUE(readOnly.Open(folder.Wide("data").c_str(), CFile::modeRead));
+    EXPECT_THROW(readOnly.Write(buffer, sizeof buffer), CFileException);
+    EXPECT_EQ(readOnly.GetLength(), 10u);
+    EXPECT_EQ(readOnly.Seek(-3, CFile::end), 7u);
+    EXPECT_EQ(readOnly.Read(buffer, sizeof buffer), 3u) << "short only at the end";
+    EXPECT_EQ(readOnly.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(Win32BackendTest, ReplaceFileReplacesAnExistingTarget)
+{
+    WriteWholeFile(folder / "new", BytesOf("new"));
+    WriteWholeFile(folder / "old", BytesOf("old content"));
+    ASSERT_TRUE(TzReplaceFile(folder.Wide("new").c_str(), folder.Wide("old").c_str()));
+    EXPECT_EQ(ReadWholeFile(folder / "old"), BytesOf("new"));
+    EXPECT_FALSE(TzPathExists(folder.Wide("new").c_str()));
+    EXPECT_FALSE(TzDeleteFile(folder.Wide("new").c_str()));
+    EXPECT_EQ(TzLastOsError(), (long)ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(TzDeleteFile(folder.Wide("old").c_str()));
+}
+
+TEST_F(Win32BackendTest, MessagesGoToTheLogWhenItIsSetAndToASinkFirst)
+{
+    const std::string log = folder / "messages.log";
+    SetEnvironmentVariableW(L"TARNZIP_MESSAGE_LOG", TzFromUtf8(log).c_str());
+    EXPECT_EQ(AfxMessageBox(L"Couldn't open file!", MB_OK, 0), IDOK);
+    EXPECT_EQ(AfxMessageBox(L"\u00dcbersicht \u03a9", MB_OK, 0), IDOK);
+    {
+        MessageCapture capture;
+        AfxMessageBox(L"to the sink", MB_OK, 0);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>({"to the sink"}));
+    }
+    SetEnvironmentVariableW(L"TARNZIP_MESSAGE_LOG", nullptr);
+    EXPECT_EQ(ReadWholeFile(log), BytesOf("Couldn't open file!\n\xc3\x9c" "bersicht \xce\xa9\n"));
+}
+
+struct ThreadProbe {
+    std::atomic<int> nRuns {0};
+    std::atomic<bool> bStop {false};
+    std::wstring path;
+    std::atomic<bool> bWriting {false};
+};
+
+UINT CountRun(LPVOID pParam)
+{
+    ++static_cast<ThreadProbe*>(pParam)->nRuns;
+    return 0;
+}
+
+TEST_F(Win32BackendTest, ThreadsRunOnlyOnceResumed)
+{
+    ThreadProbe probe;
+    CWinThread* pThread = AfxBeginThread(CountRun, &probe, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(pThread, nullptr);
+    pThread->m_bAutoDelete = FALSE;
+    Sleep(50);
+    EXPECT_EQ(probe.nRuns, 0);
+    EXPECT_EQ(pThread->SuspendThread(), 1u) << "created with one suspension";
+    EXPECT_EQ(pThread->ResumeThread(), 2u);
+    EXPECT_EQ(pThread->ResumeThread(), 1u);
+    EXPECT_EQ(WaitForSingleObject(pThread->m_hThread, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(probe.nRuns, 1);
+    EXPECT_TRUE(pThread->HasEnded());
+    EXPECT_EQ(pThread->SuspendThread(), (DWORD)-1) << "an ended thread cannot be suspended";
+    AfxReleaseThreadObject(pThread);
+}
+
+UINT WriteForever(LPVOID pParam)
+{
+    auto* pProbe = static_cast<ThreadProbe*>(pParam);
+    CFile file;
+    if (!file.Open(pProbe->path.c_str(), CFile::modeCreate | CFile::modeWrite))
+        return 1;
+    BYTE block[4096] = {};
+    pProbe->bWriting = true;
+    while (!pProbe->bStop) {
+        file.Write(block, sizeof block);
+        file.Seek(0, CFile::begin);
+    }
+    return 0;
+}
+
+TEST_F(Win32BackendTest, TerminatingAThreadEndsItAtAFileOperationAndClosesItsFiles)
+{
+    ThreadProbe probe;
+    probe.path = folder.Wide("locked");
+    CWinThread* pThread = AfxBeginThread(WriteForever, &probe, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(pThread, nullptr);
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    while (!probe.bWriting)
+        Sleep(1);
+    CFile other;
+    EXPECT_FALSE(other.Open(probe.path.c_str(), CFile::modeRead)) << "held by the writer";
+
+    const ULONGLONG nStart = GetTickCount64();
+    ASSERT_TRUE(AfxTerminateThread(pThread, 0));
+    EXPECT_LT(GetTickCount64() - nStart, 2000u) << "stopped at its next write, not by the time limit";
+    EXPECT_TRUE(other.Open(probe.path.c_str(), CFile::modeRead)) << "the ended thread's file was closed";
+}
+
+} // namespace
