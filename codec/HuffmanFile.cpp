@@ -84,27 +84,35 @@ void CHuffmanFile::UpdateWeights(int c)
     if (nNode == -1)
         return;
     HuffNode* const pNodes = m_Nodes;
-    while (nNode != -1) {
+    // The root has no node before it to swap with; it is counted last.
+    while (nNode > HUFF_ROOT_NODE) {
         const UINT nWeight = ++pNodes[nNode].nWeight;
-        if (nNode > 0 && pNodes[nNode - 1].nWeight < nWeight) {
+        if (pNodes[nNode - 1].nWeight < nWeight) {
             // The weights before this node never increase with the index, so
             // the nodes lighter than the new weight form one run that ends
-            // at nNode - 1. Bisecting for the start of that run finds the
-            // node a step-by-step search down from nNode would stop at.
-            int nLow = 0;
+            // at nNode - 1, and its first node is where a step-by-step
+            // search down from nNode stops. Most runs are a single node;
+            // longer ones are bisected.
             int nHigh = nNode - 1;
-            while (nLow < nHigh) {
-                const int nMid = (nLow + nHigh) >> 1;
-                if (pNodes[nMid].nWeight < nWeight)
-                    nHigh = nMid;
-                else
-                    nLow = nMid + 1;
+            int nLow = nHigh;
+            if (nHigh > 0 && pNodes[nHigh - 1].nWeight < nWeight) {
+                nLow = 0;
+                --nHigh;
+                while (nLow < nHigh) {
+                    const int nMid = (nLow + nHigh) >> 1;
+                    if (pNodes[nMid].nWeight < nWeight)
+                        nHigh = nMid;
+                    else
+                        nLow = nMid + 1;
+                }
             }
             SwapNodes(nNode, nLow);
             nNode = nLow;
         }
         nNode = pNodes[nNode].nParent;
     }
+    if (nNode == HUFF_ROOT_NODE)
+        ++pNodes[HUFF_ROOT_NODE].nWeight;
 }
 
 // Exchanges the subtrees at i and j; each slot keeps its own parent.
