@@ -49,12 +49,14 @@ void PrintHelp(bool bCompress)
 {
     if (bCompress)
         std::printf(
-            "usage: tarnzip compress [-f] [-q] SRC [DST]\n\n"
-            "Compresses SRC into a TarnZip container with LZW. A compressed SRC is\n"
-            "expanded first, so the result holds its original content.\n\n"
+            "usage: tarnzip compress [-f] [-q] [--codec lzw|lzss|huffman] SRC [DST]\n\n"
+            "Compresses SRC into a TarnZip container, with LZW unless --codec names\n"
+            "another codec. A compressed SRC is expanded first, so the result holds\n"
+            "its original content.\n\n"
             "Without DST: NAME.hst gives NAME.hsz; any other name gains \".tz\".\n\n"
-            "  -f, --force   replace DST when it exists\n"
-            "  -q, --quiet   print nothing on success\n");
+            "  -f, --force          replace DST when it exists\n"
+            "  -q, --quiet          print nothing on success\n"
+            "  -c, --codec NAME     lzw (the default), lzss or huffman\n");
     else
         std::printf(
             "usage: tarnzip expand [-f] [-q] SRC [DST]\n\n"
@@ -66,10 +68,23 @@ void PrintHelp(bool bCompress)
             "  -q, --quiet   print nothing on success\n");
 }
 
+// The compression type of a codec name, or COMPRESS_NONE for an unknown one.
+int CodecType(const std::string& name)
+{
+    if (name == "lzw")
+        return COMPRESS_LZW;
+    if (name == "lzss")
+        return COMPRESS_LZSS;
+    if (name == "huffman")
+        return COMPRESS_HUFFMAN;
+    return COMPRESS_NONE;
+}
+
 int ParseOptions(const ToolArgs& args, bool bCompress, TranscodeOptions& options)
 {
     std::vector<std::string> positional;
-    for (const std::string& arg : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (IsHelpFlag(arg)) {
             PrintHelp(bCompress);
             return TOOL_EXIT_OK;
@@ -78,6 +93,21 @@ int ParseOptions(const ToolArgs& args, bool bCompress, TranscodeOptions& options
             options.bForce = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.bQuiet = true;
+        } else if (bCompress && (arg == "-c" || arg == "--codec" || arg.compare(0, 8, "--codec=") == 0)) {
+            std::string name;
+            if (arg.size() > 8) {
+                name = arg.substr(8);
+            } else if (i + 1 < args.size()) {
+                name = args[++i];
+            } else {
+                ToolError("'" + arg + "' needs a codec name: lzw, lzss or huffman");
+                return TOOL_EXIT_USAGE;
+            }
+            options.nType = CodecType(name);
+            if (options.nType == COMPRESS_NONE) {
+                ToolError("unknown codec '" + name + "' (use lzw, lzss or huffman)");
+                return TOOL_EXIT_USAGE;
+            }
         } else if (arg.size() > 1 && arg[0] == '-' && positional.empty()) {
             ToolError("unknown option '" + arg + "'");
             return TOOL_EXIT_USAGE;
@@ -86,12 +116,14 @@ int ParseOptions(const ToolArgs& args, bool bCompress, TranscodeOptions& options
         }
     }
     if (positional.empty() || positional.size() > 2) {
-        ToolError(std::string("usage: tarnzip ") + (bCompress ? "compress" : "expand") + " [-f] [-q] SRC [DST]");
+        ToolError(std::string("usage: tarnzip ") +
+                  (bCompress ? "compress [-f] [-q] [--codec lzw|lzss|huffman]" : "expand [-f] [-q]") + " SRC [DST]");
         return TOOL_EXIT_USAGE;
     }
     options.source = positional[0];
     options.target = positional.size() == 2 ? positional[1] : DeriveTarget(options.source, bCompress);
-    options.nType = bCompress ? COMPRESS_LZW : COMPRESS_NONE;
+    if (!bCompress)
+        options.nType = COMPRESS_NONE;
     return -1;
 }
 
