@@ -95,7 +95,7 @@ int ParseOptions(const ToolArgs& args, bool bCompress, TranscodeOptions& options
             options.bQuiet = true;
         } else if (bCompress && (arg == "-c" || arg == "--codec" || arg.compare(0, 8, "--codec=") == 0)) {
             std::string name;
-            if (arg.size() > 8) {
+            if (arg.size() >= 8) {
                 name = arg.substr(8);
             } else if (i + 1 < args.size()) {
                 name = args[++i];
