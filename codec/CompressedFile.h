@@ -86,6 +86,9 @@ protected:
     UINT m_nOpenFlags = 0;
 
 private:
+    friend class CBitWriter;
+    friend class CBitReader;
+
     void RefillBits();
     // The bytes can go straight into the buffer: open for writing with a
     // buffer, and a type that does not count bytes in WriteBytes.
@@ -110,6 +113,90 @@ private:
 // The type named by the first 8 of nSize bytes at pData, or COMPRESS_NONE
 // when they hold no known magic or are fewer than 8.
 int DetectCompressionTypeOfData(const BYTE* pData, size_t nSize);
+
+// The bit channel for a codec's inner loop. The rack and the place in the
+// byte buffer live in the helper (in registers) instead of in the object, and
+// whole bytes go into the buffer with one store. Near the end of the buffer,
+// or when the object cannot take bytes straight into its buffer, each call
+// goes to the object's own OutputBits / refill instead. Either way the bytes,
+// the moments the buffer is written out and the progress calls are those of
+// OutputBits and InputBits: the fast path only ever touches bytes that stay
+// inside the buffer, where WriteByte and ReadByte would put or take them
+// without writing out or refilling anything.
+//
+// The object's channel must not be used directly while a helper is alive;
+// Sync (also run by the destructor) hands the state back.
+class CBitWriter {
+public:
+    explicit CBitWriter(CCompressedFile& file) : m_file(file) { Load(); }
+    ~CBitWriter() { Sync(); }
+    CBitWriter(const CBitWriter&) = delete;
+    CBitWriter& operator=(const CBitWriter&) = delete;
+
+    // The low nCount bits of nCode (nCount 1 to 25), most significant first.
+    inline void Put(UINT nCode, int nCount);
+    void Sync();
+
+private:
+    void Load();
+    void PutSlow(UINT nCode, int nCount);
+
+    CCompressedFile& m_file;
+    BYTE* m_p = nullptr;      // next byte of the buffer
+    BYTE* m_pLimit = nullptr; // the fast path needs 8 bytes of room
+    BYTE* m_pStart = nullptr; // m_p when loaded, for the payload counter
+    uint64_t m_nRack = 0;     // pending bits in the low m_nBits (fewer than 8)
+    int m_nBits = 0;
+    bool m_bLoaded = false;
+};
+
+class CBitReader {
+public:
+    explicit CBitReader(CCompressedFile& file) : m_file(file) { Load(); }
+    ~CBitReader() { Sync(); }
+    CBitReader(const CBitReader&) = delete;
+    CBitReader& operator=(const CBitReader&) = delete;
+
+    // The next nCount bits (1 to 32), the first read the most significant.
+    inline UINT Get(int nCount)
+    {
+        if (m_nBits < nCount)
+            Refill();
+        m_nBits -= nCount;
+        return (UINT)(m_nRack >> m_nBits) & (UINT)(0xFFFFFFFFull >> (32 - nCount));
+    }
+    void Sync();
+
+private:
+    void Load();
+    void Refill();
+
+    CCompressedFile& m_file;
+    const BYTE* m_p = nullptr;    // next unread byte of the buffer
+    const BYTE* m_pEnd = nullptr; // end of the buffered bytes
+    uint64_t m_nRack = 0;         // valid bits in the low m_nBits
+    int m_nBits = 0;
+    bool m_bLoaded = false;
+};
+
+inline void CBitWriter::Put(UINT nCode, int nCount)
+{
+    if (m_p < m_pLimit) {
+        // Same bytes as OutputBits: the pending bits and the new code, whole
+        // bytes out, fewer than 8 bits kept. All eight bytes stored lie in
+        // the buffer; only the complete ones are counted, the rest are
+        // overwritten by the next call.
+        m_nRack = (m_nRack << nCount) | (nCode & ((1u << nCount) - 1));
+        m_nBits += nCount;
+        const uint64_t n = m_nRack << (64 - m_nBits);
+        for (int i = 0; i < 8; ++i)
+            m_p[i] = (BYTE)(n >> (56 - 8 * i));
+        m_p += m_nBits >> 3;
+        m_nBits &= 7;
+    } else {
+        PutSlow(nCode, nCount);
+    }
+}
 
 inline int CCompressedFile::ReadByte()
 {

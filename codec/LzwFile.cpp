@@ -3,6 +3,49 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// m_pNode records: the first child's code and byte, and two flags.
+constexpr uint32_t LZW_NODE_ONE = 1u << 24;  // has a first child
+constexpr uint32_t LZW_NODE_MANY = 1u << 25; // has further children, in the hash map
+
+// m_pEntry: where the string was last delivered, its length, its first byte.
+constexpr int LZW_ENTRY_LENGTH_SHIFT = 32;
+constexpr int LZW_ENTRY_FIRST_SHIFT = 48;
+
+inline uint64_t MakeEntry(UINT nPos, UINT nLength, UINT nFirst)
+{
+    return (uint64_t)nPos | ((uint64_t)nLength << LZW_ENTRY_LENGTH_SHIFT) | ((uint64_t)nFirst << LZW_ENTRY_FIRST_SHIFT);
+}
+
+inline UINT EntryLength(uint64_t e)
+{
+    return (UINT)(e >> LZW_ENTRY_LENGTH_SHIFT) & 0xFFFF;
+}
+
+inline UINT EntryFirst(uint64_t e)
+{
+    return (UINT)(e >> LZW_ENTRY_FIRST_SHIFT) & 0xFF;
+}
+
+inline UINT HashSlot(uint32_t nKey, UINT nBits)
+{
+    return (nKey * 0x9E3779B1u) >> (32 - nBits);
+}
+
+// Copies nLength bytes that lie wholly before pDst, 16 at a time; may write
+// up to 15 bytes past the end, which the caller has room for.
+inline void CopyAhead(BYTE* pDst, const BYTE* pSrc, UINT nLength)
+{
+    for (UINT i = 0; i < nLength; i += 16) {
+        BYTE chunk[16];
+        std::memcpy(chunk, pSrc + i, 16);
+        std::memcpy(pDst + i, chunk, 16);
+    }
+}
+
+} // namespace
+
 CLzwFile::CLzwFile(int nInitialType) : CCompressedFile(nInitialType) {}
 
 CLzwFile::~CLzwFile()
@@ -16,41 +59,44 @@ BOOL CLzwFile::AllocDictionary(bool bEncoder)
     FreeDictionary();
     m_bEncoder = bEncoder;
     if (bEncoder) {
+        m_pRootChild.reset(new (std::nothrow) uint16_t[256 * 256]);
+        m_pNode.reset(new (std::nothrow) uint32_t[LZW_MAX_CODE + 1]);
         m_pHashKey.reset(new (std::nothrow) uint32_t[LZW_HASH_SIZE]);
         m_pHashCode.reset(new (std::nothrow) uint16_t[LZW_HASH_SIZE]);
-        m_bDictAllocated = m_pHashKey && m_pHashCode;
+        m_bDictAllocated = m_pRootChild && m_pNode && m_pHashKey && m_pHashCode;
         return m_bDictAllocated;
     }
+    m_pEntry.reset(new (std::nothrow) uint64_t[LZW_TABLE_SIZE]());
     m_pPrefix.reset(new (std::nothrow) uint16_t[LZW_TABLE_SIZE]());
     m_pSuffix.reset(new (std::nothrow) BYTE[LZW_TABLE_SIZE]());
-    m_pLength.reset(new (std::nothrow) uint16_t[LZW_TABLE_SIZE]());
-    m_pFirst.reset(new (std::nothrow) BYTE[LZW_TABLE_SIZE]());
     m_pDecodeStack.reset(new (std::nothrow) BYTE[LZW_TABLE_SIZE]());
-    m_bDictAllocated = m_pPrefix && m_pSuffix && m_pLength && m_pFirst && m_pDecodeStack;
+    m_bDictAllocated = m_pEntry && m_pPrefix && m_pSuffix && m_pDecodeStack;
     if (m_bDictAllocated)
-        for (UINT c = 0; c < 256; ++c) {
-            m_pLength[c] = 1;
-            m_pFirst[c] = (BYTE)c;
-        }
+        for (UINT c = 0; c < 256; ++c)
+            m_pEntry[c] = MakeEntry(0, 1, c);
     return m_bDictAllocated;
 }
 
 void CLzwFile::FreeDictionary()
 {
+    m_pRootChild.reset();
+    m_pNode.reset();
     m_pHashKey.reset();
     m_pHashCode.reset();
+    m_pEntry.reset();
     m_pPrefix.reset();
     m_pSuffix.reset();
-    m_pLength.reset();
-    m_pFirst.reset();
     m_pDecodeStack.reset();
     m_bDictAllocated = FALSE;
 }
 
 void CLzwFile::ResetDictionary()
 {
-    if (m_bEncoder)
+    // The node records need no clearing: each is set when its code is given.
+    if (m_bEncoder) {
+        std::memset(m_pRootChild.get(), 0, 256 * 256 * sizeof(uint16_t));
         std::memset(m_pHashKey.get(), 0, LZW_HASH_SIZE * sizeof(uint32_t));
+    }
     m_nNextCode = LZW_FIRST_CODE;
     m_nCodeBits = LZW_MIN_BITS;
     m_nWidenAt = 511;
@@ -64,10 +110,24 @@ BOOL CLzwFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* p
     m_nCharacter = 0;
     m_nReadState = LZW_READ_FRESH;
     m_nStringCode = m_nOldCode = m_nStackCount = 0;
+    m_nRunPos = m_nOldPos = 0;
     if (!AllocDictionary(nOpenFlags != CFile::modeRead))
         return FALSE;
     ResetDictionary();
     return CCompressedFile::Open(pszFileName, nOpenFlags, pError);
+}
+
+// Adds a child that is known not to be in the hash map yet. The map holds at
+// most 32509 of its 65536 slots, so a free one is always found.
+void CLzwFile::InsertChild(UINT nParent, UINT c, UINT nCode)
+{
+    uint32_t* const pKeys = m_pHashKey.get();
+    const uint32_t nKey = ((nParent << 8) | c) + 1;
+    UINT nSlot = HashSlot(nKey, LZW_HASH_BITS);
+    while (pKeys[nSlot] != 0)
+        nSlot = (nSlot + 1) & (LZW_HASH_SIZE - 1);
+    pKeys[nSlot] = nKey;
+    m_pHashCode[nSlot] = (uint16_t)nCode;
 }
 
 void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
@@ -83,33 +143,76 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
         m_bStarted = TRUE;
         i = 1;
     }
+    uint16_t* const pRoot = m_pRootChild.get();
+    uint32_t* const pNode = m_pNode.get();
     uint32_t* const pKeys = m_pHashKey.get();
-    uint16_t* const pCodes = m_pHashCode.get();
+    const uint16_t* const pCodes = m_pHashCode.get();
+    // The state lives in locals for the loop and goes back at the end.
     UINT nString = m_nStringCode;
+    UINT nNext = m_nNextCode;
+    UINT nBits = m_nCodeBits;
+    UINT nWidenAt = m_nWidenAt;
+    CBitWriter out(*this);
     for (; i < nCount; ++i) {
         const UINT c = pData[i];
-        const uint32_t nKey = ((nString << 8) | c) + 1;
-        UINT nSlot = (nKey * 0x9E3779B1u) >> (32 - LZW_HASH_BITS);
-        while (pKeys[nSlot] != 0 && pKeys[nSlot] != nKey)
-            nSlot = (nSlot + 1) & (LZW_HASH_SIZE - 1);
-        if (pKeys[nSlot] == nKey) {
-            nString = pCodes[nSlot];
-            continue;
+        if (nString < 256) {
+            uint16_t& nChild = pRoot[(nString << 8) | c];
+            if (nChild) {
+                nString = nChild;
+                continue;
+            }
+            nChild = (uint16_t)nNext;
+        } else {
+            const uint32_t nRecord = pNode[nString];
+            // The first child, when it is the one wanted (the flag makes an
+            // empty record never match).
+            if (((nRecord >> 16) & 0x1FF) == (c | 0x100)) {
+                nString = nRecord & 0xFFFF;
+                continue;
+            }
+            if (nRecord & LZW_NODE_MANY) {
+                const uint32_t nKey = ((nString << 8) | c) + 1;
+                UINT nSlot = HashSlot(nKey, LZW_HASH_BITS);
+                uint32_t k;
+                while ((k = pKeys[nSlot]) != 0 && k != nKey)
+                    nSlot = (nSlot + 1) & (LZW_HASH_SIZE - 1);
+                if (k) {
+                    nString = pCodes[nSlot];
+                    continue;
+                }
+                pKeys[nSlot] = nKey;
+                m_pHashCode[nSlot] = (uint16_t)nNext;
+            } else if (nRecord == 0) {
+                pNode[nString] = nNext | (c << 16) | LZW_NODE_ONE;
+            } else {
+                pNode[nString] = nRecord | LZW_NODE_MANY;
+                InsertChild(nString, c, nNext);
+            }
         }
-        pKeys[nSlot] = nKey;
-        pCodes[nSlot] = (uint16_t)m_nNextCode++;
-        OutputBits(nString, (int)m_nCodeBits, (int)i, TRUE);
+        // A new string: it gets the next code, and the string matched so far
+        // goes out.
+        pNode[nNext] = 0;
+        ++nNext;
+        if ((int)i % (int)COMPRESS_PROGRESS_STEP == 0)
+            ReportProgress(i);
+        out.Put(nString, (int)nBits);
         nString = c;
-        if (m_nNextCode > LZW_MAX_CODE) {
-            OutputBits(LZW_CODE_RESET, (int)m_nCodeBits);
+        if (nNext > LZW_MAX_CODE) {
+            out.Put(LZW_CODE_RESET, (int)nBits);
             ResetDictionary();
-        } else if (m_nNextCode > m_nWidenAt) {
-            OutputBits(LZW_CODE_WIDEN, (int)m_nCodeBits);
-            ++m_nCodeBits;
-            m_nWidenAt = m_nWidenAt * 2 + 1;
+            nNext = m_nNextCode;
+            nBits = m_nCodeBits;
+            nWidenAt = m_nWidenAt;
+        } else if (nNext > nWidenAt) {
+            out.Put(LZW_CODE_WIDEN, (int)nBits);
+            ++nBits;
+            nWidenAt = nWidenAt * 2 + 1;
         }
     }
     m_nStringCode = nString;
+    m_nNextCode = nNext;
+    m_nCodeBits = nBits;
+    m_nWidenAt = nWidenAt;
 }
 
 void CLzwFile::Close()
@@ -124,10 +227,25 @@ void CLzwFile::Close()
         PatchHeader();
 }
 
+// Writes the string of a defined code from its last byte at pLast backwards,
+// by its chain of prefixes. Each entry's prefix is a lower code, so the chain
+// ends, after exactly the string's length.
+void CLzwFile::UnwindCode(UINT nCode, BYTE* pLast)
+{
+    const uint16_t* const pPrefix = m_pPrefix.get();
+    const BYTE* const pSuffix = m_pSuffix.get();
+    BYTE* p = pLast;
+    while (nCode > 255) {
+        *p-- = pSuffix[nCode];
+        nCode = pPrefix[nCode];
+    }
+    *p = (BYTE)nCode;
+}
+
 // Places the string of a defined code in the decode stack, last byte first.
 void CLzwFile::DeliverCode(UINT nCode)
 {
-    UINT nLength = m_pLength[nCode];
+    const UINT nLength = EntryLength(m_pEntry[nCode]);
     BYTE* pStack = m_pDecodeStack.get();
     UINT n = 0;
     while (nCode > 255) {
@@ -155,80 +273,130 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
 
     if (m_nReadState == LZW_READ_STRING) {
         nDelivered = DrainStack(pOut, nCount);
-        if (nDelivered == nCount)
+        if (nDelivered == nCount) {
+            m_nRunPos += nDelivered;
             return nDelivered;
+        }
     }
 
+    uint64_t* const pEntry = m_pEntry.get();
+    uint16_t* const pPrefix = m_pPrefix.get();
+    BYTE* const pSuffix = m_pSuffix.get();
+    // Places in the run map to places in pOut by nBase: place = index +
+    // nBase. A run's output stays below 2^32 bytes (at most 34765 strings
+    // of at most 35023 bytes), so places fit 32 bits.
+    int64_t nBase = (int64_t)m_nRunPos;
+    UINT nNext = m_nNextCode;
+    UINT nBits = m_nCodeBits;
+    UINT nOld = m_nOldCode;
+    UINT nOldPos = m_nOldPos;
+    UINT nOldFirst = (BYTE)m_nCharacter;
+    CBitReader in(*this);
+
+    auto finish = [&](UINT nState) {
+        m_nReadState = nState;
+        m_nNextCode = nNext;
+        m_nCodeBits = nBits;
+        m_nOldCode = nOld;
+        m_nOldPos = nOldPos;
+        m_nCharacter = (int)nOldFirst;
+        m_nRunPos = (UINT)(nBase + (int64_t)nDelivered);
+        return nDelivered;
+    };
+
+    UINT nState = m_nReadState;
     for (;;) {
-        if (m_nReadState == LZW_READ_FRESH) {
+        if (nState == LZW_READ_FRESH) {
             // Start of a run: an empty dictionary and a single byte.
             ResetDictionary();
-            m_nOldCode = InputBits((int)m_nCodeBits);
-            if (m_nOldCode > 255) {
-                // The end code, or a stream that breaks the rules.
-                m_nReadState = LZW_READ_ENDED;
-                return nDelivered;
-            }
-            m_nCharacter = (int)m_nOldCode;
-            pOut[nDelivered++] = (BYTE)m_nOldCode;
-            m_nReadState = LZW_READ_STRING;
+            nNext = m_nNextCode;
+            nBits = m_nCodeBits;
+            const UINT nFirst = in.Get((int)nBits);
+            if (nFirst > 255) // the end code, or a stream that breaks the rules
+                return finish(LZW_READ_ENDED);
+            nBase = -(int64_t)nDelivered;
+            pOut[nDelivered++] = (BYTE)nFirst;
+            nOld = nOldFirst = nFirst;
+            nOldPos = 0;
+            nState = LZW_READ_STRING;
             if (nDelivered == nCount)
-                return nDelivered;
+                return finish(nState);
         }
 
-        UINT nCode = InputBits((int)m_nCodeBits);
-        if (nCode == LZW_CODE_END) {
-            m_nReadState = LZW_READ_ENDED;
-            return nDelivered;
-        }
-        if (nCode == LZW_CODE_RESET) {
-            m_nReadState = LZW_READ_FRESH;
-            continue;
-        }
-        if (nCode == LZW_CODE_WIDEN) {
-            if (m_nCodeBits >= LZW_MAX_BITS) {
-                m_nReadState = LZW_READ_ENDED;
-                return nDelivered;
+        const UINT nCode = in.Get((int)nBits);
+        if (nCode - LZW_CODE_END < 3) {
+            if (nCode == LZW_CODE_END)
+                return finish(LZW_READ_ENDED);
+            if (nCode == LZW_CODE_RESET) {
+                nState = LZW_READ_FRESH;
+                continue;
             }
-            ++m_nCodeBits;
+            if (nBits >= LZW_MAX_BITS)
+                return finish(LZW_READ_ENDED);
+            ++nBits;
             continue;
         }
         // A valid stream names only defined codes and the one the encoder
         // has just given out; the table and every chain stay in range
         // because each entry's prefix is a lower code.
-        if (nCode > m_nNextCode || m_nNextCode >= LZW_TABLE_SIZE) {
-            m_nReadState = LZW_READ_ENDED;
-            return nDelivered;
-        }
+        if (nCode > nNext || nNext >= LZW_TABLE_SIZE)
+            return finish(LZW_READ_ENDED);
+
         // The entry for the previous string ends with this string's first
         // byte. For the code not yet defined that byte is the previous
         // string's first, so defining the entry first makes it decodable.
-        const BYTE nFirst = nCode == m_nNextCode ? (BYTE)m_nCharacter : m_pFirst[nCode];
-        m_pPrefix[m_nNextCode] = (uint16_t)m_nOldCode;
-        m_pSuffix[m_nNextCode] = nFirst;
-        m_pLength[m_nNextCode] = (uint16_t)(m_pLength[m_nOldCode] + 1);
-        m_pFirst[m_nNextCode] = m_pFirst[m_nOldCode];
-        ++m_nNextCode;
-        m_nOldCode = nCode;
-        m_nCharacter = nFirst;
+        const bool bNew = nCode == nNext;
+        const UINT nFirst = bNew ? nOldFirst : EntryFirst(pEntry[nCode]);
+        const UINT nOldLength = EntryLength(pEntry[nOld]);
+        pEntry[nNext] = MakeEntry(nOldPos, nOldLength + 1, nOldFirst);
+        pPrefix[nNext] = (uint16_t)nOld;
+        pSuffix[nNext] = (BYTE)nFirst;
+        ++nNext;
 
-        UINT nLength = m_pLength[nCode];
-        if (nLength <= nCount - nDelivered) {
-            // The whole string fits: write it in place, from its last byte.
-            BYTE* p = pOut + nDelivered + nLength - 1;
-            UINT c = nCode;
-            while (c > 255) {
-                *p-- = m_pSuffix[c];
-                c = m_pPrefix[c];
-            }
-            *p = (BYTE)c;
-            nDelivered += nLength;
-            if (nDelivered == nCount)
-                return nDelivered;
-        } else {
+        const uint64_t e = pEntry[nCode];
+        const UINT nLength = EntryLength(e);
+        const UINT nPos = (UINT)(nBase + (int64_t)nDelivered);
+        BYTE* const pDst = pOut + nDelivered;
+        const UINT nRoom = nCount - nDelivered;
+        if (nLength > nRoom) {
+            // The string does not fit: the rest waits in the stack.
             DeliverCode(nCode);
-            nDelivered += DrainStack(pOut + nDelivered, nCount - nDelivered);
-            return nDelivered;
+            nDelivered += DrainStack(pDst, nRoom);
+            nOld = nCode;
+            nOldPos = nPos;
+            nOldFirst = nFirst;
+            return finish(LZW_READ_STRING);
         }
+        if (nCode < 256) {
+            *pDst = (BYTE)nCode;
+        } else {
+            // Fast path: the string was delivered before in this call, so
+            // copy those bytes instead of walking the chain; they are the
+            // same bytes, as a code always stands for the same string in a
+            // run. A new code's string is the previous string (just before
+            // pDst) and its first byte.
+            const UINT nCopy = bNew ? nLength - 1 : nLength;
+            const int64_t nSrc = (int64_t)(UINT)e - nBase;
+            if (nSrc >= 0 && nSrc + (int64_t)nCopy <= (int64_t)nDelivered) {
+                const BYTE* const pSrc = pOut + nSrc;
+                if (nRoom - nLength >= 16)
+                    CopyAhead(pDst, pSrc, nCopy);
+                else
+                    std::memcpy(pDst, pSrc, nCopy);
+                if (bNew)
+                    pDst[nCopy] = (BYTE)nFirst;
+            } else {
+                UnwindCode(nCode, pDst + nLength - 1);
+            }
+            // Copy from the latest delivery next time: it is the likeliest
+            // to be in the caller's buffer.
+            pEntry[nCode] = (e & ~0xFFFFFFFFull) | nPos;
+        }
+        nDelivered += nLength;
+        nOld = nCode;
+        nOldPos = nPos;
+        nOldFirst = nFirst;
+        if (nDelivered == nCount)
+            return finish(nState);
     }
 }

@@ -38,22 +38,34 @@ private:
     BOOL AllocDictionary(bool bEncoder);
     void FreeDictionary();
     void ResetDictionary();
+    void InsertChild(UINT nParent, UINT c, UINT nCode);
+    void UnwindCode(UINT nCode, BYTE* pLast);
     void DeliverCode(UINT nCode);
     UINT DrainStack(BYTE* pOut, UINT nRoom);
 
-    // Encoder: the dictionary as a hash map from (prefix code, byte) to code.
-    // Lookup order does not change which strings get which codes, so the
-    // payload is the one the described open-addressing table gives.
+    // Encoder. The dictionary is a trie kept in three tables; which table
+    // holds a string does not change which code it gets, so the payload is
+    // the one the described hash table gives.
+    //  - m_pRootChild: the code of each two-byte string, by its two bytes
+    //    (0 = not in the dictionary);
+    //  - m_pNode: per code, its first child (code, byte and flags, 0 for a
+    //    string without children);
+    //  - the hash map (m_pHashKey, m_pHashCode): every further child of a
+    //    string that has more than one.
     static constexpr UINT LZW_HASH_BITS = 16;
     static constexpr UINT LZW_HASH_SIZE = 1u << LZW_HASH_BITS;
+    std::unique_ptr<uint16_t[]> m_pRootChild;
+    std::unique_ptr<uint32_t[]> m_pNode;
     std::unique_ptr<uint32_t[]> m_pHashKey; // (prefix << 8 | byte) + 1; 0 = free
     std::unique_ptr<uint16_t[]> m_pHashCode;
 
-    // Decoder: entry c describes code c: prefix code, last byte and length.
+    // Decoder: entry c describes code c. m_pEntry packs where the string was
+    // last delivered (its place in the run's output), its length and its
+    // first byte; prefix and last byte give the chain for strings no longer
+    // in the caller's buffer.
+    std::unique_ptr<uint64_t[]> m_pEntry;
     std::unique_ptr<uint16_t[]> m_pPrefix;
     std::unique_ptr<BYTE[]> m_pSuffix;
-    std::unique_ptr<uint16_t[]> m_pLength;
-    std::unique_ptr<BYTE[]> m_pFirst; // first byte of each code's string
     std::unique_ptr<BYTE[]> m_pDecodeStack; // a string, last byte first
 
     BOOL m_bDictAllocated = FALSE;
@@ -67,4 +79,6 @@ private:
     UINT m_nOldCode = 0;
     UINT m_nStackCount = 0;
     UINT m_nReadState = LZW_READ_FRESH;
+    UINT m_nRunPos = 0; // decoder: bytes of the current run delivered so far
+    UINT m_nOldPos = 0; // decoder: where in the run the last string began
 };
