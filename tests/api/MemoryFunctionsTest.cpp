@@ -47,12 +47,18 @@ TEST_F(MemoryFunctionsTest, DecodeFailsWhereExpandFileFails)
             continue;
         const Bytes whole = tarnzip::encode(RepetitiveText(100000), codec);
         std::vector<std::pair<std::string, Bytes>> damaged;
-        for (size_t nCut : {(size_t)8, (size_t)12, (size_t)15, (size_t)16, (size_t)17, whole.size() / 2,
+        for (size_t nCut : {(size_t)8, (size_t)10, (size_t)12, (size_t)15, (size_t)16, (size_t)17, whole.size() / 2,
                             whole.size() - 1})
             damaged.push_back({"cut to " + std::to_string(nCut), Bytes(whole.begin(), whole.begin() + nCut)});
         Bytes claimsMore = whole;
         ++claimsMore[8];
         damaged.push_back({"header claims a byte more", claimsMore});
+        Bytes unpatched = whole;
+        std::fill(unpatched.begin() + 8, unpatched.begin() + 16, 0);
+        damaged.push_back({"header never patched", unpatched});
+        Bytes noData = unpatched;
+        noData[12] = 1;
+        damaged.push_back({"data size 0", noData});
         for (const auto& [name, bytes] : damaged) {
             SCOPED_TRACE(NameOf(codec) + ", " + name);
             WriteWholeFile(folder / "damaged", bytes);
