@@ -34,7 +34,8 @@ bool TzFaultHit(unsigned nKind, long* plOsError)
     if (!g_bArmed.load(std::memory_order_relaxed) || !(g_nKinds & nKind))
         return false;
     long n = ++g_nCount;
-    if (n != g_nNth)
+    const long nNth = g_nNth;
+    if (n != nNth && nNth != TZ_FAULT_EVERY)
         return false;
     *plOsError = g_lError;
     return true;

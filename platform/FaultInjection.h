@@ -15,7 +15,9 @@ enum {
 };
 
 // Counts the operations of the given kinds from now on and fails the
-// nNth of them (1-based) with lOsError; nNth 0 only counts.
+// nNth of them (1-based) with lOsError; nNth 0 only counts, and
+// TZ_FAULT_EVERY fails every one of them (a file nobody may read, a dead disk).
+constexpr long TZ_FAULT_EVERY = -1;
 void TzArmFault(unsigned nKinds, long nNth, long lOsError);
 void TzDisarmFault();
 // Operations of the armed kinds since TzArmFault.
