@@ -14,6 +14,7 @@ const ToolCommand g_commands[] = {
     {"expand", "expand a TarnZip container (any codec) or copy a plain file", RunExpandCommand},
     {"info", "show the type and sizes of files", RunInfoCommand},
     {"history", "compress aged history files of a folder, or expand a range of days", RunHistoryCommand},
+    {"locale", "show which language the plug-in picks, and why", RunLocaleCommand},
 };
 
 void PrintUsage(FILE* out)

@@ -23,6 +23,7 @@ int RunCompressCommand(const ToolArgs& args);
 int RunExpandCommand(const ToolArgs& args);
 int RunInfoCommand(const ToolArgs& args);
 int RunHistoryCommand(const ToolArgs& args);
+int RunLocaleCommand(const ToolArgs& args);
 
 // Helpers shared by the commands.
 bool IsHelpFlag(const std::string& arg);

@@ -1,5 +1,7 @@
 #include "plugin/TarnZipApp.h"
 
+#include "locale/Language.h"
+#include "platform/ModuleState.h"
 #include "platform/Text.h"
 
 CTarnZipApp theApp;
@@ -10,6 +12,7 @@ CTarnZipApp::~CTarnZipApp() = default;
 
 BOOL CTarnZipApp::InitInstance()
 {
+    InitLanguage(m_hInstance);
     CWinApp::InitInstance();
     return TRUE;
 }
@@ -27,6 +30,9 @@ int CTarnZipApp::ExitInstance()
         AfxReleaseThreadObject(m_pWorkerThread);
         m_pWorkerThread = nullptr;
     }
+    FreeLanguageLibrary(&m_hLanguageLibrary, m_hInstance);
+    AfxGetModuleState()->m_hCurrentResourceHandle = m_hInstance;
+    ExitLanguage();
     return CWinApp::ExitInstance();
 }
 

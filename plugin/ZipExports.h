@@ -20,6 +20,9 @@ TARNZIP_EXPORT int TARNZIP_CALL ZipFunction(int nOperation, int nMode, const WCH
                                             const WCHAR* pszPath, const WCHAR* pszTargetPath, int nGroup,
                                             int nDays);
 TARNZIP_EXPORT int TARNZIP_CALL GetZipStatus(void);
+// Applies a culture ("de-DE"; null counts as empty): loads its language
+// library and makes it the module's resource handle (locale/Language.h).
+TARNZIP_EXPORT void TARNZIP_CALL __MesaSetLanguage__(const WCHAR* pszCulture);
 
 #ifdef __cplusplus
 }

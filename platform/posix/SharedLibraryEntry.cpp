@@ -13,8 +13,12 @@ HINSTANCE ThisModuleHandle()
     Dl_info info;
     if (dladdr(reinterpret_cast<void*>(&ThisModuleHandle), &info) == 0 || !info.dli_fname)
         return nullptr;
-    // The library's load address identifies it, as a module handle does.
-    return reinterpret_cast<HINSTANCE>(info.dli_fbase);
+    // The handle dlopen gives for the library's own file (platform/Module.h),
+    // taken without keeping a count: it is valid for as long as we run.
+    void* hModule = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (hModule)
+        dlclose(hModule);
+    return hModule;
 }
 
 __attribute__((constructor)) void ModuleAttach()

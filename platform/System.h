@@ -1,0 +1,20 @@
+// Facts about the running system: its version and the user's locale.
+#pragma once
+
+#include "platform/Types.h"
+
+// As GetVersion: the major version in the low byte, the minor version in
+// the next. POSIX counts as a modern system (6.2).
+DWORD TzGetVersion();
+
+// The user's default locale identifier. On POSIX it comes from the first of
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty: the language and
+// territory of a name such as "de_DE.UTF-8" (codeset and modifier left out)
+// give the identifier whose culture is "de-DE". "C", "POSIX" and no setting
+// at all are English (United States), 0x0409; a locale without an
+// identifier gives 0x1000, as Windows reports a custom locale.
+LCID TzGetUserDefaultLCID();
+
+// Where that identifier came from, for people: "LANG=de_DE.UTF-8" on POSIX,
+// "the user's default locale" on Windows.
+void TzDescribeUserLocale(WCHAR* pszOut, size_t nOutChars);

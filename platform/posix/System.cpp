@@ -1,0 +1,62 @@
+#include "platform/System.h"
+
+#include "locale/CultureTable.h"
+#include "platform/Text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr LCID LOCALE_ENGLISH_US = 0x0409;
+// What Windows reports for a locale that has no identifier of its own.
+constexpr LCID LOCALE_WITHOUT_ID = 0x1000;
+
+const char* const g_rgszLocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+
+// The first locale variable that is set, as the C library picks it for
+// messages; null when none is.
+const char* LocaleVariable(const char** ppszValue)
+{
+    for (const char* pszName : g_rgszLocaleVariables) {
+        const char* pszValue = std::getenv(pszName);
+        if (pszValue && *pszValue) {
+            *ppszValue = pszValue;
+            return pszName;
+        }
+    }
+    *ppszValue = nullptr;
+    return nullptr;
+}
+
+} // namespace
+
+DWORD TzGetVersion()
+{
+    return 0x0206;
+}
+
+LCID TzGetUserDefaultLCID()
+{
+    const char* pszValue;
+    if (!LocaleVariable(&pszValue))
+        return LOCALE_ENGLISH_US;
+    // language[_territory][.codeset][@modifier]
+    std::string name(pszValue, std::strcspn(pszValue, ".@"));
+    if (name.empty() || name == "C" || name == "POSIX")
+        return LOCALE_ENGLISH_US;
+    for (char& c : name)
+        if (c == '_')
+            c = '-';
+    const LCID lcid = LcidFromCultureName(TzFromUtf8(name).c_str());
+    return lcid ? lcid : LOCALE_WITHOUT_ID;
+}
+
+void TzDescribeUserLocale(WCHAR* pszOut, size_t nOutChars)
+{
+    const char* pszValue;
+    const char* pszName = LocaleVariable(&pszValue);
+    const std::string text = pszName ? std::string(pszName) + "=" + pszValue : "no locale variable set";
+    TzStrCopy(pszOut, nOutChars, TzFromUtf8(text).c_str());
+}

@@ -1,0 +1,18 @@
+#include "platform/System.h"
+
+#include "platform/Text.h"
+
+DWORD TzGetVersion()
+{
+    return GetVersion();
+}
+
+LCID TzGetUserDefaultLCID()
+{
+    return GetUserDefaultLCID();
+}
+
+void TzDescribeUserLocale(WCHAR* pszOut, size_t nOutChars)
+{
+    TzStrCopy(pszOut, nOutChars, TZTEXT("the user's default locale"));
+}
