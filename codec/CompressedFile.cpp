@@ -116,6 +116,7 @@ BOOL CCompressedFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileExcep
         m_bRead = TRUE;
     m_nBitRack = 0;
     m_nBitCount = 0;
+    m_nPastEndBytes = 0;
     m_bFastWrite = m_bWrite && m_nCompressionType != COMPRESS_NONE;
     m_bFastRead = m_bRead;
     return TRUE;

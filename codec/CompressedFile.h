@@ -37,6 +37,13 @@ public:
     BOOL DetachMemory();
     bool IsMemory() const { return m_nMemMode != MEM_NONE; }
 
+    // TRUE once the decoder has used bits from beyond the end of the file,
+    // which read as 1s: the file ends inside its stream (cut or damaged),
+    // so what Read delivered is not all the file's data. A whole file never
+    // gets there, as a reader stops at the header's size before the end
+    // code's dropped bits. Checked after a Read.
+    bool ReadPastEnd() const { return m_nPastEndBytes * 8 > (uint64_t)m_nBitCount; }
+
     // The counters of the container header: read from the file when reading,
     // counted while writing and patched into the header by Close.
     UINT m_nUncompressedSize = 0;
@@ -81,6 +88,9 @@ protected:
     BOOL m_bWrite = FALSE;
     uint64_t m_nBitRack = 0;
     int m_nBitCount = 0;
+    // Bytes ReadByte has found missing past the end of the file; the bit
+    // reader stands 1 bits in for each.
+    uint64_t m_nPastEndBytes = 0;
     UINT m_nHeaderPos = COMPRESS_MAGIC_SIZE;
     WCHAR m_szFileName[COMPRESS_MAX_PATH] = {};
     UINT m_nOpenFlags = 0;
@@ -205,7 +215,10 @@ inline int CCompressedFile::ReadByte()
         return m_pBuffer[m_nBufOffset++];
     }
     BYTE b;
-    return ReadBytes(&b, 1) ? b : -1;
+    if (ReadBytes(&b, 1))
+        return b;
+    ++m_nPastEndBytes;
+    return -1;
 }
 
 inline void CCompressedFile::WriteByte(BYTE b)

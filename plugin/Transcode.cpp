@@ -83,6 +83,13 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     // be held by a container, nor transferred by its counter.
     if (reader->m_nCompressionType == COMPRESS_NONE && result.nSourceBytes > 0xFFFFFFFFull)
         return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
+    // A container cut inside its header, or one whose header was never
+    // patched (both counters still 0, as a writer that never closed leaves
+    // it), names no size to go by: expanding it to nothing would pass a
+    // damaged file for an empty one.
+    if (IsCompressedType(reader->m_nCompressionType) &&
+        (result.nSourceBytes < COMPRESS_HEADER_SIZE || (nSize == 0 && reader->m_nPayloadSize == 0)))
+        return Fail(result, TRANSCODE_READ, pszSource, 0);
 
     GlobalBlock block;
     block.hMem = GlobalAlloc(GMEM_FIXED, TRANSCODE_BLOCK_SIZE);
@@ -113,6 +120,11 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
         } catch (const CFileException& e) {
             return abandon(TRANSCODE_READ, pszSource, e.m_lOsError);
         }
+        // The file ended inside its stream and the decoder went on with
+        // made-up bits: the rest would be garbage, and a header claiming
+        // gigabytes would have it written out to the end.
+        if (reader->ReadPastEnd())
+            return abandon(TRANSCODE_READ, pszSource, 0);
         try {
             if (nGot > 0)
                 writer->WriteData(block.pData, nGot);
