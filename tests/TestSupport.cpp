@@ -72,8 +72,10 @@ ScratchFolder::ScratchFolder()
     std::vector<char> name(base.begin(), base.end());
     name.push_back(0);
 #ifdef _WIN32
+    // Unique across the test programs that CTest runs side by side.
     static int nCounter = 0;
-    m_path = base.substr(0, base.size() - 6) + std::to_string(std::rand()) + "-" + std::to_string(++nCounter);
+    m_path = base.substr(0, base.size() - 6) + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(++nCounter);
     std::filesystem::create_directories(m_path);
 #else
     m_path = mkdtemp(name.data());
