@@ -26,6 +26,7 @@ ErrorKind KindOf(TranscodeFailure nFailure)
     case TRANSCODE_OK:
     case TRANSCODE_NO_READER:
     case TRANSCODE_NO_MEMORY:
+    case TRANSCODE_STOPPED:
         break;
     }
     return ErrorKind::no_memory;

@@ -2,6 +2,7 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/HistoryNames.h"
+#include "plugin/JobStop.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
@@ -30,7 +31,7 @@ void Report(CHistoryObserver* pObserver, HistoryFileEvent& event)
 {
     if (pObserver)
         pObserver->OnFile(event);
-    else if (event.nOutcome == HISTORY_FAILED && event.pResult)
+    else if (event.nOutcome == HISTORY_FAILED && event.pResult && event.pResult->nFailure != TRANSCODE_STOPPED)
         AfxMessageBox(TranscodeMessage(event.pResult->nFailure), MB_OK, 0);
 }
 
@@ -97,6 +98,8 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
     if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
         return ZIP_STATUS_DONE;
     do {
+        if (IsJobStopRequested())
+            return ZIP_STATUS_STOPPED;
         const WCHAR* pszName = search.GetFileName();
         TzString target;
         if (!ChangeHistoryExtension(pszName, HISTORY_EXT_PLAIN, HISTORY_EXT_COMPRESSED, &target)) {
@@ -167,6 +170,8 @@ int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, i
         if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
             return Stop(pObserver, HISTORY_STOP_DAY_EMPTY, szPattern);
         do {
+            if (IsJobStopRequested())
+                return ZIP_STATUS_STOPPED;
             const WCHAR* pszName = search.GetFileName();
             TzString target;
             if (!ChangeHistoryExtension(pszName, HISTORY_EXT_COMPRESSED, HISTORY_EXT_PLAIN, &target)) {

@@ -4,7 +4,16 @@
 namespace {
 CWinApp* g_pApp = nullptr;
 AFX_MODULE_STATE g_moduleState;
+// In a library loaded at run time a thread_local lives in dynamic TLS, and a
+// thread's first use of it can enter the dynamic linker. A job's worker
+// switches to the module state, and unloading waits for that worker under
+// the linker's lock: initial-exec puts the variable in the static TLS block
+// set up at load, reached without any call.
+#ifdef _WIN32
 thread_local AFX_MODULE_STATE* t_pThreadState = nullptr;
+#else
+thread_local AFX_MODULE_STATE* t_pThreadState __attribute__((tls_model("initial-exec"))) = nullptr;
+#endif
 } // namespace
 
 CWinApp::CWinApp(const WCHAR*)

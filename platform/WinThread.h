@@ -66,7 +66,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam,
 // Windows the thread is suspended first and, if that fails, the object is
 // deleted at once; otherwise the thread is told to delete its own object
 // when it ends, and resumed. The hand-over is one atomic step, so the object
-// is deleted exactly once whichever side gets there first.
+// is deleted exactly once whichever side gets there first. POSIX cannot
+// suspend a thread: there the owner waits for the thread to end and deletes
+// the object, so no thread of the module outlives its owner's hold on it.
 void AfxReleaseThreadObject(CWinThread* pThread);
 
 // Ends the thread at once (Windows) and deletes the object. FALSE where the

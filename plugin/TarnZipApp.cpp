@@ -1,6 +1,7 @@
 #include "plugin/TarnZipApp.h"
 
 #include "locale/Language.h"
+#include "plugin/JobStop.h"
 #include "platform/ModuleState.h"
 #include "platform/Text.h"
 
@@ -17,19 +18,31 @@ BOOL CTarnZipApp::InitInstance()
     return TRUE;
 }
 
+// Unloading during a job. Windows ends the worker at once. POSIX cannot end
+// a thread from outside, and the worker's code is about to be unmapped, so
+// there the job is asked to stop at its next safe point (between blocks of
+// a file, between files of a batch) and AfxReleaseThreadObject waits until
+// the thread has ended. That wait runs under the dynamic linker's lock
+// (dlclose calls us) and cannot deadlock, because nothing on the worker's
+// path takes that lock: the library is bound at load (-z now), loads and
+// resolves nothing while a job runs, and its one thread-local variable sits
+// in static TLS (platform/WinApp.cpp). The status lock is released before
+// the wait, as the worker takes it to store its result.
 int CTarnZipApp::ExitInstance()
 {
     m_csStatus.Lock();
-    if (m_nStatus == ZIP_STATUS_RUNNING && m_pWorkerThread) {
-        if (AfxTerminateThread(m_pWorkerThread, 0))
-            m_pWorkerThread = nullptr;
-    }
+    const bool bRunning = m_nStatus == ZIP_STATUS_RUNNING && m_pWorkerThread;
+    if (bRunning && AfxTerminateThread(m_pWorkerThread, 0))
+        m_pWorkerThread = nullptr;
     m_csStatus.Unlock();
-    m_nStatus = ZIP_STATUS_IDLE;
     if (m_pWorkerThread) {
+        if (bRunning)
+            RequestJobStop();
         AfxReleaseThreadObject(m_pWorkerThread);
         m_pWorkerThread = nullptr;
     }
+    // After the worker has gone: a stopped job stores its status on its way out.
+    m_nStatus = ZIP_STATUS_IDLE;
     FreeLanguageLibrary(&m_hLanguageLibrary, m_hInstance);
     AfxGetModuleState()->m_hCurrentResourceHandle = m_hInstance;
     ExitLanguage();
@@ -82,6 +95,7 @@ int CTarnZipApp::StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, 
         m_pWorkerThread = nullptr;
     }
 
+    ClearJobStop();
     m_pWorkerThread = AfxBeginThread(ZipWorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
     if (!m_pWorkerThread)
         return ZIP_START_NO_THREAD;

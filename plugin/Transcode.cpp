@@ -1,6 +1,7 @@
 #include "plugin/Transcode.h"
 
 #include "codec/CompressedFileFactory.h"
+#include "plugin/JobStop.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
 #include "platform/MessageBox.h"
@@ -55,6 +56,8 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure)
         return TZTEXT("Couldn't read file!");
     case TRANSCODE_WRITE:
         return TZTEXT("Couldn't write file!");
+    case TRANSCODE_STOPPED:
+        return TZTEXT("");
     }
     return TZTEXT("");
 }
@@ -113,6 +116,8 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
 
     UINT nLeft = nSize;
     while (nLeft > 0) {
+        if (IsJobStopRequested())
+            return abandon(TRANSCODE_STOPPED, pszTarget, 0);
         UINT nWant = std::min(nLeft, TRANSCODE_BLOCK_SIZE);
         UINT nGot;
         try {
@@ -183,6 +188,7 @@ BOOL TranscodeFile(const WCHAR* pszSource, const WCHAR* pszTarget, int nType)
     TranscodeResult result;
     if (TranscodeFileEx(pszSource, pszTarget, nType, &result))
         return TRUE;
-    AfxMessageBox(TranscodeMessage(result.nFailure), MB_OK, 0);
+    if (result.nFailure != TRANSCODE_STOPPED)
+        AfxMessageBox(TranscodeMessage(result.nFailure), MB_OK, 0);
     return FALSE;
 }

@@ -83,15 +83,10 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam, int, UINT nSta
 
 void AfxReleaseThreadObject(CWinThread* pThread)
 {
-    if (!pThread)
-        return;
-    // POSIX cannot suspend the thread, so the hand-over is the atomic step
-    // alone: a thread still running deletes its own object when it ends; one
-    // that has ended is joined (it has at most its return left) and deleted.
-    // After a successful hand-over the object is no longer ours to touch.
-    int nExpected = CWinThread::THREAD_RUNNING;
-    if (pThread->m_nEndState.compare_exchange_strong(nExpected, CWinThread::THREAD_RELEASED))
-        return;
+    // The thread has stored its result or been asked to stop, so what it has
+    // left is short: it is joined here and the object deleted. Never handed
+    // over to finish alone, as the module whose code it runs may be unloaded
+    // as soon as its owner lets go. Its end needs no lock the caller may hold.
     delete pThread;
 }
 
