@@ -65,9 +65,14 @@ std::vector<std::uint8_t> decode(const void* data, std::size_t size)
         reader->AttachMemory(pData, size);
         if (!reader->Open(nullptr, CFile::modeRead))
             throw std::bad_alloc();
+        // Damaged sources fail here as they fail the file transcoder: a
+        // header cut short or never patched (both counters 0) names no size,
+        // and a stream that needs bits past the end of the data was cut.
+        const UINT nSize = reader->m_nUncompressedSize;
+        if (IsCompressedType(nType) && (size < COMPRESS_HEADER_SIZE || (nSize == 0 && reader->m_nPayloadSize == 0)))
+            detail::Throw(ErrorKind::read, "Couldn't decode: the header is cut short or was never completed");
         // The header's size is only a claim: the output grows with what
         // the payload really yields, block by block.
-        const UINT nSize = reader->m_nUncompressedSize;
         out.reserve(std::min<UINT>(nSize, 16 * detail::API_BLOCK_SIZE));
         UINT nDone = 0;
         while (nDone < nSize) {
@@ -75,6 +80,8 @@ std::vector<std::uint8_t> decode(const void* data, std::size_t size)
             out.resize((size_t)nDone + nWant);
             UINT nGot = reader->Read(out.data() + nDone, nWant);
             nDone += nGot;
+            if (reader->ReadPastEnd())
+                detail::Throw(ErrorKind::read, "Couldn't decode: the data ends inside its stream");
             if (nGot < nWant)
                 detail::Throw(ErrorKind::read, "Couldn't decode: the data ends before the " + std::to_string(nSize) +
                                                    " bytes its header names");
