@@ -372,92 +372,18 @@ void CCompressedFile::CloseRaw()
         CFile::Close();
 }
 
-void CBitWriter::Load()
+CBitWriter CBitWriter::PutSlow(CBitWriter w, UINT nCode, int nCount)
 {
-    CCompressedFile& f = m_file;
-    static BYTE s_none;
-    if (f.m_bFastWrite && f.m_pBuffer) {
-        m_p = m_pStart = f.m_pBuffer + f.m_nBufCount;
-        m_pLimit = f.m_pBuffer + COMPRESS_BUFFER_SIZE - 8;
-    } else {
-        m_p = m_pStart = m_pLimit = &s_none;
-    }
-    m_nRack = f.m_nBitRack;
-    m_nBits = f.m_nBitCount;
-    m_bLoaded = true;
+    w.End();
+    w.m_pFile->OutputBits(nCode, nCount);
+    w.Load(*w.m_pFile);
+    return w;
 }
 
-void CBitWriter::Sync()
+CBitReader CBitReader::RefillSlow(CBitReader r)
 {
-    if (!m_bLoaded)
-        return;
-    CCompressedFile& f = m_file;
-    if (m_p != m_pStart) {
-        const UINT nNew = (UINT)(m_p - m_pStart);
-        f.m_nBufCount += nNew;
-        f.m_nBufOffset += nNew;
-        f.m_nPayloadSize += nNew;
-    }
-    f.m_nBitRack = m_nRack & ((1u << m_nBits) - 1);
-    f.m_nBitCount = m_nBits;
-    m_bLoaded = false;
-}
-
-void CBitWriter::PutSlow(UINT nCode, int nCount)
-{
-    // Should OutputBits raise, the object already holds the state and the
-    // destructor leaves it alone.
-    Sync();
-    m_file.OutputBits(nCode, nCount);
-    Load();
-}
-
-void CBitReader::Load()
-{
-    CCompressedFile& f = m_file;
-    static const BYTE s_none = 0;
-    if (f.m_bFastRead && f.m_pBuffer) {
-        m_p = f.m_pBuffer + f.m_nBufOffset;
-        m_pEnd = m_p + f.m_nBufCount;
-    } else {
-        m_p = m_pEnd = &s_none;
-    }
-    m_nRack = f.m_nBitRack;
-    m_nBits = f.m_nBitCount;
-    m_bLoaded = true;
-}
-
-void CBitReader::Sync()
-{
-    if (!m_bLoaded)
-        return;
-    CCompressedFile& f = m_file;
-    if (f.m_bFastRead && f.m_pBuffer) {
-        const UINT nTaken = (UINT)(m_p - (f.m_pBuffer + f.m_nBufOffset));
-        f.m_nBufOffset += nTaken;
-        f.m_nBufCount -= nTaken;
-    }
-    f.m_nBitRack = m_nRack;
-    f.m_nBitCount = m_nBits;
-    m_bLoaded = false;
-}
-
-void CBitReader::Refill()
-{
-    if (m_pEnd - m_p >= 8) {
-        // RefillBits takes whole bytes until more than 56 bits are held:
-        // (64 - held) / 8 of them. They are all in the buffer, so take them
-        // in one load.
-        const int nBytes = (64 - m_nBits) >> 3;
-        uint64_t n = 0;
-        for (int i = 0; i < 8; ++i)
-            n = (n << 8) | m_p[i];
-        m_nRack = nBytes == 8 ? n : (m_nRack << (8 * nBytes)) | (n >> (64 - 8 * nBytes));
-        m_p += nBytes;
-        m_nBits += 8 * nBytes;
-        return;
-    }
-    Sync();
-    m_file.RefillBits();
-    Load();
+    r.End();
+    r.m_pFile->RefillBits();
+    r.Load(*r.m_pFile);
+    return r;
 }

@@ -125,69 +125,87 @@ private:
 int DetectCompressionTypeOfData(const BYTE* pData, size_t nSize);
 
 // The bit channel for a codec's inner loop. The rack and the place in the
-// byte buffer live in the helper (in registers) instead of in the object, and
-// whole bytes go into the buffer with one store. Near the end of the buffer,
-// or when the object cannot take bytes straight into its buffer, each call
-// goes to the object's own OutputBits / refill instead. Either way the bytes,
-// the moments the buffer is written out and the progress calls are those of
-// OutputBits and InputBits: the fast path only ever touches bytes that stay
-// inside the buffer, where WriteByte and ReadByte would put or take them
-// without writing out or refilling anything.
+// byte buffer live in the helper instead of in the object, and whole bytes go
+// into the buffer with one store. Near the end of the buffer, or when the
+// object cannot take bytes straight into its buffer, each call goes to the
+// object's own OutputBits / refill instead. Either way the bytes, the moments
+// the buffer is written out and the progress calls are those of OutputBits
+// and InputBits: the fast path only ever touches bytes that stay inside the
+// buffer, where WriteByte and ReadByte would put or take them without writing
+// out or refilling anything.
 //
-// The object's channel must not be used directly while a helper is alive;
-// Sync (also run by the destructor) hands the state back.
+// A helper is a local of the loop: everything but the slow paths is inline,
+// and those take and give back the helper by value, so the compiler can keep
+// its fields in registers. Between the helper's construction and End the
+// object's own channel must not be used; End hands the state back. Should a
+// slow path raise, the object holds the state already and End is not needed.
 class CBitWriter {
 public:
-    explicit CBitWriter(CCompressedFile& file) : m_file(file) { Load(); }
-    ~CBitWriter() { Sync(); }
-    CBitWriter(const CBitWriter&) = delete;
-    CBitWriter& operator=(const CBitWriter&) = delete;
+    explicit CBitWriter(CCompressedFile& file) { Load(file); }
 
     // The low nCount bits of nCode (nCount 1 to 25), most significant first.
     inline void Put(UINT nCode, int nCount);
-    void Sync();
+    inline void End();
 
 private:
-    void Load();
-    void PutSlow(UINT nCode, int nCount);
+    inline void Load(CCompressedFile& file);
+    static CBitWriter PutSlow(CBitWriter w, UINT nCode, int nCount);
 
-    CCompressedFile& m_file;
-    BYTE* m_p = nullptr;      // next byte of the buffer
-    BYTE* m_pLimit = nullptr; // the fast path needs 8 bytes of room
-    BYTE* m_pStart = nullptr; // m_p when loaded, for the payload counter
-    uint64_t m_nRack = 0;     // pending bits in the low m_nBits (fewer than 8)
-    int m_nBits = 0;
-    bool m_bLoaded = false;
+    CCompressedFile* m_pFile;
+    BYTE* m_p;      // next byte of the buffer
+    BYTE* m_pLimit; // the fast path needs 8 bytes of room
+    BYTE* m_pStart; // m_p when loaded, for the counters
+    uint64_t m_nRack; // pending bits in the low m_nBits (fewer than 8)
+    int m_nBits;
 };
 
 class CBitReader {
 public:
-    explicit CBitReader(CCompressedFile& file) : m_file(file) { Load(); }
-    ~CBitReader() { Sync(); }
-    CBitReader(const CBitReader&) = delete;
-    CBitReader& operator=(const CBitReader&) = delete;
+    explicit CBitReader(CCompressedFile& file) { Load(file); }
 
     // The next nCount bits (1 to 32), the first read the most significant.
-    inline UINT Get(int nCount)
-    {
-        if (m_nBits < nCount)
-            Refill();
-        m_nBits -= nCount;
-        return (UINT)(m_nRack >> m_nBits) & (UINT)(0xFFFFFFFFull >> (32 - nCount));
-    }
-    void Sync();
+    inline UINT Get(int nCount);
+    inline void End();
 
 private:
-    void Load();
-    void Refill();
+    inline void Load(CCompressedFile& file);
+    static CBitReader RefillSlow(CBitReader r);
 
-    CCompressedFile& m_file;
-    const BYTE* m_p = nullptr;    // next unread byte of the buffer
-    const BYTE* m_pEnd = nullptr; // end of the buffered bytes
-    uint64_t m_nRack = 0;         // valid bits in the low m_nBits
-    int m_nBits = 0;
-    bool m_bLoaded = false;
+    CCompressedFile* m_pFile;
+    const BYTE* m_p;    // next unread byte of the buffer
+    const BYTE* m_pEnd; // end of the buffered bytes
+    const BYTE* m_pStart;
+    uint64_t m_nRack; // valid bits in the low m_nBits
+    int m_nBits;
 };
+
+inline void CBitWriter::Load(CCompressedFile& f)
+{
+    static BYTE s_none;
+    m_pFile = &f;
+    if (f.m_bFastWrite && f.m_pBuffer) {
+        m_p = m_pStart = f.m_pBuffer + f.m_nBufCount;
+        m_pLimit = f.m_pBuffer + COMPRESS_BUFFER_SIZE - 8;
+    } else {
+        m_p = m_pStart = m_pLimit = &s_none;
+    }
+    m_nRack = f.m_nBitRack;
+    m_nBits = f.m_nBitCount;
+}
+
+inline void CBitWriter::End()
+{
+    CCompressedFile& f = *m_pFile;
+    if (m_p != m_pStart) {
+        const UINT nNew = (UINT)(m_p - m_pStart);
+        f.m_nBufCount += nNew;
+        f.m_nBufOffset += nNew;
+        f.m_nPayloadSize += nNew;
+        m_pStart = m_p;
+    }
+    f.m_nBitRack = m_nRack & ((1u << m_nBits) - 1);
+    f.m_nBitCount = m_nBits;
+}
 
 inline void CBitWriter::Put(UINT nCode, int nCount)
 {
@@ -204,8 +222,57 @@ inline void CBitWriter::Put(UINT nCode, int nCount)
         m_p += m_nBits >> 3;
         m_nBits &= 7;
     } else {
-        PutSlow(nCode, nCount);
+        *this = PutSlow(*this, nCode, nCount);
     }
+}
+
+inline void CBitReader::Load(CCompressedFile& f)
+{
+    static BYTE s_none;
+    m_pFile = &f;
+    if (f.m_bFastRead && f.m_pBuffer) {
+        m_p = m_pStart = f.m_pBuffer + f.m_nBufOffset;
+        m_pEnd = m_p + f.m_nBufCount;
+    } else {
+        m_p = m_pStart = m_pEnd = &s_none;
+    }
+    m_nRack = f.m_nBitRack;
+    m_nBits = f.m_nBitCount;
+}
+
+inline void CBitReader::End()
+{
+    CCompressedFile& f = *m_pFile;
+    if (m_p != m_pStart) {
+        const UINT nTaken = (UINT)(m_p - m_pStart);
+        f.m_nBufOffset += nTaken;
+        f.m_nBufCount -= nTaken;
+        m_pStart = m_p;
+    }
+    f.m_nBitRack = m_nRack;
+    f.m_nBitCount = m_nBits;
+}
+
+inline UINT CBitReader::Get(int nCount)
+{
+    if (m_nBits < nCount) {
+        if (m_pEnd - m_p >= 8) {
+            // RefillBits takes whole bytes until more than 56 bits are held:
+            // (64 - held) / 8 of them (4 to 8, as fewer than 32 are held).
+            // They are all in the buffer, so take them in one load.
+            const int nBytes = (64 - m_nBits) >> 3;
+            uint64_t n = 0;
+            for (int i = 0; i < 8; ++i)
+                n = (n << 8) | m_p[i];
+            m_nRack = nBytes == 8 ? n : (m_nRack << (8 * nBytes)) | (n >> (64 - 8 * nBytes));
+            m_p += nBytes;
+            m_nBits += 8 * nBytes;
+        } else {
+            *this = RefillSlow(*this);
+        }
+    }
+    m_nBits -= nCount;
+    return (UINT)(m_nRack >> m_nBits) & (UINT)(0xFFFFFFFFull >> (32 - nCount));
 }
 
 inline int CCompressedFile::ReadByte()

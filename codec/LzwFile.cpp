@@ -28,6 +28,15 @@ inline UINT EntryFirst(uint64_t e)
     return (UINT)(e >> LZW_ENTRY_FIRST_SHIFT) & 0xFF;
 }
 
+inline void Prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 inline UINT HashSlot(uint32_t nKey, UINT nBits)
 {
     return (nKey * 0x9E3779B1u) >> (32 - nBits);
@@ -146,7 +155,7 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
     uint16_t* const pRoot = m_pRootChild.get();
     uint32_t* const pNode = m_pNode.get();
     uint32_t* const pKeys = m_pHashKey.get();
-    const uint16_t* const pCodes = m_pHashCode.get();
+    uint16_t* const pCodes = m_pHashCode.get();
     // The state lives in locals for the loop and goes back at the end.
     UINT nString = m_nStringCode;
     UINT nNext = m_nNextCode;
@@ -163,6 +172,12 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
             }
             nChild = (uint16_t)nNext;
         } else {
+            // Should this byte end the string, the next string starts with
+            // it and the byte after: fetch that two-byte string's code and
+            // its node now, while the lookup below waits for memory. Only
+            // loads; the dictionary is the same either way.
+            const UINT nAhead = pData[i + (i + 1 < nCount)];
+            Prefetch(&pNode[pRoot[(c << 8) | nAhead]]);
             const uint32_t nRecord = pNode[nString];
             // The first child, when it is the one wanted (the flag makes an
             // empty record never match).
@@ -181,7 +196,7 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
                     continue;
                 }
                 pKeys[nSlot] = nKey;
-                m_pHashCode[nSlot] = (uint16_t)nNext;
+                pCodes[nSlot] = (uint16_t)nNext;
             } else if (nRecord == 0) {
                 pNode[nString] = nNext | (c << 16) | LZW_NODE_ONE;
             } else {
@@ -209,6 +224,7 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
             nWidenAt = nWidenAt * 2 + 1;
         }
     }
+    out.End();
     m_nStringCode = nString;
     m_nNextCode = nNext;
     m_nCodeBits = nBits;
@@ -294,6 +310,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
     CBitReader in(*this);
 
     auto finish = [&](UINT nState) {
+        in.End();
         m_nReadState = nState;
         m_nNextCode = nNext;
         m_nCodeBits = nBits;
