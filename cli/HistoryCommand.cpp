@@ -2,8 +2,10 @@
 // batch jobs on a history folder, with a line per file and a summary.
 #include "cli/ToolCommand.h"
 #include "history/HistoryJobs.h"
+#include "history/ParallelHistory.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/System.h"
 #include "plugin/ZipTypes.h"
 
 #include <cerrno>
@@ -13,7 +15,7 @@
 
 namespace {
 
-const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [-q]\n"
+const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [--jobs J] [-q]\n"
                              "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-q]\n";
 
 void PrintHelp()
@@ -32,6 +34,8 @@ void PrintHelp()
         "  --from DATE   first day of the range (expand)\n"
         "  --group G     only files of group G, 0 to 255 (decimal or 0x..; group 10 is\n"
         "                the files 0A......); all groups when left out\n"
+        "  -j, --jobs J  compress: J files at a time (default: the number of processors);\n"
+        "                the same files, results and lines as one at a time\n"
         "  -q, --quiet   print only failures and why a job stopped\n\n"
         "Exit status: 0 done, 1 a file failed (it was left as it was), 2 usage,\n"
         "3 stopped (bad parameters, or a day of the range without .hsz files).\n",
@@ -196,7 +200,7 @@ int RunHistoryCommand(const ToolArgs& args)
     const bool bCompress = action == "compress";
 
     std::string folder, from;
-    int nDays = 0, nGroup = -1;
+    int nDays = 0, nGroup = -1, nJobs = (int)TzProcessorCount();
     bool bDays = false, bFrom = false, bQuiet = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -211,6 +215,10 @@ int RunHistoryCommand(const ToolArgs& args)
             if (!bHasValue || !ParseNumber(args[i + 1], pValue))
                 return UsageError(arg + " needs a whole number");
             bDays |= arg == "--days";
+            ++i;
+        } else if ((arg == "--jobs" || arg == "-j") && bCompress) {
+            if (!bHasValue || !ParseNumber(args[i + 1], &nJobs) || nJobs < 1)
+                return UsageError(arg + " needs a number of files, at least 1");
             ++i;
         } else if (arg == "--from" && !bCompress) {
             if (!bHasValue)
@@ -250,7 +258,8 @@ int RunHistoryCommand(const ToolArgs& args)
 
     CToolObserver observer(bCompress, bQuiet, nDays);
     const auto start = std::chrono::steady_clock::now();
-    const int nStatus = bCompress ? CompressAgedHistory(job, &observer) : DecompressHistoryRange(job, &observer);
+    const int nStatus = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
+                                  : DecompressHistoryRange(job, &observer);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     observer.PrintSummary(elapsed.count());
     if (observer.m_nFailed)

@@ -79,7 +79,8 @@ int64_t StartOfToday(int64_t nNow)
 
 } // namespace
 
-int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow)
+int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
+                        CHistoryTranscoder* pTranscoder)
 {
     nNow = ResolveNow(nNow);
     // Days 0 would compress nothing, and negative days every file up to now,
@@ -132,7 +133,8 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
         event.pResult = &result;
         // TRUE means the compressed file is complete, on the disk and under
         // its final name; only then may the history file go.
-        if (TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_LZW, &result)) {
+        if (pTranscoder ? pTranscoder->Transcode(source.c_str(), target.c_str(), COMPRESS_LZW, &result)
+                        : TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_LZW, &result)) {
             event.nOutcome = HISTORY_DONE;
             if (!TzDeleteFile(source.c_str()))
                 event.lDeleteError = TzLastOsError();

@@ -68,6 +68,16 @@ public:
     virtual void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) = 0;
 };
 
+// How a batch job transcodes a file. Without one, the jobs call
+// TranscodeFileEx; the tool's parallel compression gives one that hands back
+// results worked out ahead on other threads.
+class CHistoryTranscoder {
+public:
+    virtual ~CHistoryTranscoder() = default;
+    // As TranscodeFileEx.
+    virtual BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult) = 0;
+};
+
 // Reads the clock when the job starts.
 constexpr int64_t HISTORY_NOW_CLOCK = INT64_MIN;
 
@@ -79,7 +89,7 @@ constexpr int64_t HISTORY_NOW_CLOCK = INT64_MIN;
 //
 // Without an observer a failure is shown as the transcoder's message box.
 int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
-                        int64_t nNow = HISTORY_NOW_CLOCK);
+                        int64_t nNow = HISTORY_NOW_CLOCK, CHistoryTranscoder* pTranscoder = nullptr);
 
 // Expands the compressed history files of nDays days from the start date
 // into history files that are not there yet; the compressed files stay.

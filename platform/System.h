@@ -18,3 +18,9 @@ LCID TzGetUserDefaultLCID();
 // Where that identifier came from, for people: "LANG=de_DE.UTF-8" on POSIX,
 // "the user's default locale" on Windows.
 void TzDescribeUserLocale(WCHAR* pszOut, size_t nOutChars);
+
+// The number of processors this process may run threads on; at least 1.
+UINT TzProcessorCount();
+
+// Lets the calling thread sleep for about nMilliseconds.
+void TzSleep(UINT nMilliseconds);

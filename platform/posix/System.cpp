@@ -3,7 +3,11 @@
 #include "locale/CultureTable.h"
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <sched.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -59,4 +63,24 @@ void TzDescribeUserLocale(WCHAR* pszOut, size_t nOutChars)
     const char* pszName = LocaleVariable(&pszValue);
     const std::string text = pszName ? std::string(pszName) + "=" + pszValue : "no locale variable set";
     TzStrCopy(pszOut, nOutChars, TzFromUtf8(text).c_str());
+}
+
+UINT TzProcessorCount()
+{
+#ifdef CPU_COUNT
+    // The processors of the affinity mask, as a container or taskset gives them.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return (UINT)CPU_COUNT(&set);
+#endif
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? (UINT)n : 1;
+}
+
+void TzSleep(UINT nMilliseconds)
+{
+    timespec t {(time_t)(nMilliseconds / 1000), (long)(nMilliseconds % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
 }

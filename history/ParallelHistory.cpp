@@ -1,0 +1,190 @@
+#include "history/ParallelHistory.h"
+
+#include "platform/CriticalSection.h"
+#include "platform/LocalTime.h"
+#include "platform/System.h"
+#include "platform/WinThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct CPlannedFile {
+    TzString strSource;
+    TzString strTarget;
+    int nType = 0;
+    TranscodeResult result;
+    BOOL bOk = FALSE;
+    std::atomic<bool> bDone {false};
+
+    void Run()
+    {
+        bOk = TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result);
+        bDone.store(true, std::memory_order_release);
+    }
+};
+
+typedef std::vector<std::unique_ptr<CPlannedFile>> PlannedFiles;
+
+// The first pass: notes each file the job would transcode, and fails it so
+// that nothing is deleted.
+class CPlanner : public CHistoryTranscoder {
+public:
+    explicit CPlanner(PlannedFiles& files) : m_files(files) {}
+    BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult) override
+    {
+        std::unique_ptr<CPlannedFile> file(new CPlannedFile);
+        file->strSource = pszSource;
+        file->strTarget = pszTarget;
+        file->nType = nType;
+        m_files.push_back(std::move(file));
+        pResult->nFailure = TRANSCODE_READ;
+        return FALSE;
+    }
+
+private:
+    PlannedFiles& m_files;
+};
+
+class CSilentObserver : public CHistoryObserver {
+public:
+    void OnFile(const HistoryFileEvent&) override {}
+    void OnStop(HistoryStopReason, const WCHAR*) override {}
+};
+
+// The files in order; each is taken by exactly one thread.
+class CWorkQueue {
+public:
+    explicit CWorkQueue(PlannedFiles& files) : m_files(files) {}
+
+    CPlannedFile* Take()
+    {
+        CSingleLock lock(m_lock);
+        return m_nNext < m_files.size() ? m_files[m_nNext++].get() : nullptr;
+    }
+    // Takes file k if no thread has taken it yet.
+    bool TakeIf(size_t k)
+    {
+        CSingleLock lock(m_lock);
+        if (m_nNext != k)
+            return false;
+        ++m_nNext;
+        return true;
+    }
+    // No file is taken from now on.
+    void Close()
+    {
+        CSingleLock lock(m_lock);
+        m_nNext = m_files.size();
+    }
+
+private:
+    PlannedFiles& m_files;
+    CCriticalSection m_lock;
+    size_t m_nNext = 0;
+};
+
+UINT WorkerProc(LPVOID pParam)
+{
+    CWorkQueue& queue = *static_cast<CWorkQueue*>(pParam);
+    while (CPlannedFile* pFile = queue.Take())
+        pFile->Run();
+    return 0;
+}
+
+// The second pass: hands the job each file's result, waiting for it when a
+// worker has it in hand, doing it here when no worker has taken it yet.
+class CReplayer : public CHistoryTranscoder {
+public:
+    CReplayer(PlannedFiles& files, CWorkQueue& queue) : m_files(files), m_queue(queue) {}
+    BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult) override
+    {
+        if (!m_bDiverged && m_nNext < m_files.size()) {
+            CPlannedFile& file = *m_files[m_nNext];
+            if (file.strSource == pszSource && file.strTarget == pszTarget && file.nType == nType) {
+                if (m_queue.TakeIf(m_nNext))
+                    file.Run();
+                ++m_nNext;
+                while (!file.bDone.load(std::memory_order_acquire))
+                    TzSleep(1);
+                *pResult = file.result;
+                return file.bOk;
+            }
+        }
+        // The folder is not what the first pass saw: nothing more ahead.
+        m_bDiverged = true;
+        m_queue.Close();
+        return TranscodeFileEx(pszSource, pszTarget, nType, pResult);
+    }
+
+private:
+    PlannedFiles& m_files;
+    CWorkQueue& m_queue;
+    size_t m_nNext = 0;
+    bool m_bDiverged = false;
+};
+
+// The workers, ended and disposed of however the job ends.
+class CWorkers {
+public:
+    explicit CWorkers(CWorkQueue& queue) : m_queue(queue) {}
+    ~CWorkers()
+    {
+        m_queue.Close();
+        for (CWinThread* pThread : m_threads) {
+            while (!pThread->HasEnded())
+                TzSleep(1);
+            AfxReleaseThreadObject(pThread);
+        }
+    }
+    // Fewer threads when the system gives fewer; the job's own thread
+    // takes up the slack.
+    void Start(UINT nCount)
+    {
+        for (UINT i = 0; i < nCount; ++i) {
+            CWinThread* pThread = AfxBeginThread(WorkerProc, &m_queue, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+            if (!pThread)
+                break;
+            pThread->m_bAutoDelete = FALSE;
+            m_threads.push_back(pThread);
+            pThread->ResumeThread();
+        }
+    }
+
+private:
+    CWorkQueue& m_queue;
+    std::vector<CWinThread*> m_threads;
+};
+
+} // namespace
+
+int CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs, int64_t nNow)
+{
+    // Both passes judge the files' ages by the same moment.
+    if (nNow == HISTORY_NOW_CLOCK)
+        nNow = TzCurrentTime();
+    if (nJobs <= 1)
+        return CompressAgedHistory(job, pObserver, nNow);
+
+    // The first pass works on a copy of the record: the job adds the
+    // folder's separator to the path in place.
+    std::vector<WCHAR> path(job.pszPath, job.pszPath + job.nPathChars);
+    HistoryJobRecord plan = job;
+    plan.pszPath = path.data();
+    PlannedFiles files;
+    CPlanner planner(files);
+    CSilentObserver silent;
+    CompressAgedHistory(plan, &silent, nNow, &planner);
+    if (files.size() <= 1)
+        return CompressAgedHistory(job, pObserver, nNow);
+
+    CWorkQueue queue(files);
+    CWorkers workers(queue);
+    // The job's own thread is one of the nJobs.
+    workers.Start((UINT)std::min<size_t>(nJobs - 1, files.size() - 1));
+    CReplayer replayer(files, queue);
+    return CompressAgedHistory(job, pObserver, nNow, &replayer);
+}
