@@ -7,23 +7,55 @@
 namespace {
 
 // The compiler's runtime, linked into the DLL, emulates thread-local
-// variables with a TLS index that it allocates once per load and never
-// frees. A process has 1088 indices: a host that loads and unloads the DLL a
-// thousand times would have it abort. The runtime registers a destructor for
-// each index it creates; the link wraps that registration
-// (-Wl,--wrap=__mingwthr_key_dtor) so that the indices are known and can be
-// freed when the DLL is unloaded.
+// variables with a TLS index that it allocates once per load and frees
+// never; a process has 1088 of them, so a host that loads and unloads the DLL
+// a thousand times would have it abort. The runtime hands the index and the
+// destructor of each thread's values to the C runtime's list, whose TLS
+// callback runs them at process detach before DllMain: ExitInstance would
+// then read thread-local variables from freed memory. The link wraps that
+// registration (-Wl,--wrap=__mingwthr_key_dtor): the destructors run here
+// instead, when a thread ends and after the module's last static object, and
+// the indices are freed with the module.
+struct TLS_KEY {
+    DWORD dwKey;
+    void (*pfnDestructor)(void*);
+    volatile LONG bReady; // set once the two fields above are written
+};
 constexpr LONG MODULE_TLS_KEYS = 16;
-DWORD g_dwTlsKeys[MODULE_TLS_KEYS];
+TLS_KEY g_tlsKeys[MODULE_TLS_KEYS];
 volatile LONG g_nTlsKeys = 0;
+bool g_bFreeTlsKeys = false;
 
-void FreeModuleTlsKeys()
+void RunTlsDestructors()
 {
-    LONG n = g_nTlsKeys < MODULE_TLS_KEYS ? g_nTlsKeys : MODULE_TLS_KEYS;
-    for (LONG i = 0; i < n; ++i)
-        TlsFree(g_dwTlsKeys[i]);
-    g_nTlsKeys = 0;
+    const LONG n = g_nTlsKeys < MODULE_TLS_KEYS ? g_nTlsKeys : MODULE_TLS_KEYS;
+    for (LONG i = 0; i < n; ++i) {
+        if (!g_tlsKeys[i].bReady)
+            continue;
+        if (void* pValue = TlsGetValue(g_tlsKeys[i].dwKey)) {
+            TlsSetValue(g_tlsKeys[i].dwKey, nullptr);
+            if (g_tlsKeys[i].pfnDestructor)
+                g_tlsKeys[i].pfnDestructor(pValue);
+        }
+    }
 }
+
+// Destroyed after every other static object of the module, which may still
+// use thread-local variables in their destructors.
+struct CModuleTlsKeys {
+    ~CModuleTlsKeys()
+    {
+        if (!g_bFreeTlsKeys)
+            return;
+        // The unloading thread's values; other threads' stay allocated.
+        RunTlsDestructors();
+        const LONG n = g_nTlsKeys < MODULE_TLS_KEYS ? g_nTlsKeys : MODULE_TLS_KEYS;
+        for (LONG i = 0; i < n; ++i)
+            if (g_tlsKeys[i].bReady)
+                TlsFree(g_tlsKeys[i].dwKey);
+    }
+};
+CModuleTlsKeys g_moduleTlsKeys __attribute__((init_priority(101)));
 
 } // namespace
 
@@ -31,10 +63,13 @@ extern "C" int __real___mingwthr_key_dtor(DWORD dwKey, void (*pfnDestructor)(voi
 
 extern "C" int __wrap___mingwthr_key_dtor(DWORD dwKey, void (*pfnDestructor)(void*))
 {
-    LONG n = InterlockedIncrement(&g_nTlsKeys) - 1;
-    if (n < MODULE_TLS_KEYS)
-        g_dwTlsKeys[n] = dwKey;
-    return __real___mingwthr_key_dtor(dwKey, pfnDestructor);
+    const LONG n = InterlockedIncrement(&g_nTlsKeys) - 1;
+    if (n >= MODULE_TLS_KEYS)
+        return __real___mingwthr_key_dtor(dwKey, pfnDestructor); // more than expected: as before
+    g_tlsKeys[n].dwKey = dwKey;
+    g_tlsKeys[n].pfnDestructor = pfnDestructor;
+    InterlockedExchange(&g_tlsKeys[n].bReady, 1);
+    return 0;
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved)
@@ -52,14 +87,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pRese
         if (!pApp->InitInstance())
             return FALSE;
         break;
+    case DLL_THREAD_DETACH:
+        RunTlsDestructors();
+        break;
     case DLL_PROCESS_DETACH:
         if (pApp)
             pApp->ExitInstance();
         // Only when the DLL is freed: at process exit nothing outlives it.
-        // No code of the module runs on other threads any more; what the
-        // runtime keeps for them in these indices stays allocated.
-        if (!pReserved)
-            FreeModuleTlsKeys();
+        g_bFreeTlsKeys = pReserved == nullptr;
         break;
     default:
         break;
