@@ -62,15 +62,20 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam,
                            int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0, void* pSecurity = nullptr);
 
-// Disposes of the object of a thread that has ended or is about to end: on
-// Windows the thread is suspended first and, if that fails, the object is
-// deleted at once; otherwise the thread is told to delete its own object
-// when it ends, and resumed. The hand-over is one atomic step, so the object
-// is deleted exactly once whichever side gets there first. POSIX cannot
-// suspend a thread: there the owner waits for the thread to end and deletes
-// the object, so no thread of the module outlives its owner's hold on it.
+// Disposes of the object of a thread that has ended or is about to end, so
+// that no thread of the module outlives its owner's hold on it. Windows
+// suspends the thread: if that fails it has gone and the object is deleted
+// at once; otherwise the object is deleted as soon as the thread is past its
+// end and outside the module's code (a few instructions; the wait needs no
+// lock). Should it still be inside its procedure after a few seconds, it is
+// told to delete its own object when it ends; that hand-over is one atomic
+// step, so the object is deleted exactly once. POSIX cannot suspend a
+// thread: there the owner waits for the thread to end and deletes the object.
 void AfxReleaseThreadObject(CWinThread* pThread);
 
-// Ends the thread at once (Windows) and deletes the object. FALSE where the
-// platform cannot end a thread from outside; the object is then left alone.
+// Ends the thread (Windows) and deletes the object. The thread is first
+// given a few seconds to reach its next file operation or lock, where it
+// holds nothing, and is ended there; the files it left open are closed.
+// FALSE where the platform cannot end a thread from outside; the object is
+// then left alone.
 BOOL AfxTerminateThread(CWinThread* pThread, DWORD dwExitCode);
