@@ -99,8 +99,9 @@ int CTarnZipApp::StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, 
     m_pWorkerThread = AfxBeginThread(ZipWorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
     if (!m_pWorkerThread)
         return ZIP_START_NO_THREAD;
-    // Stored before the thread runs, so the worker's own store comes after.
-    m_nStatus = ZIP_STATUS_RUNNING;
+    // Stored before the thread runs, so the worker's own store comes after;
+    // under the lock, as host threads may be polling the status right now.
+    SetStatus(ZIP_STATUS_RUNNING);
     m_pWorkerThread->m_bAutoDelete = FALSE;
     m_pWorkerThread->ResumeThread();
     return ZIP_START_OK;
