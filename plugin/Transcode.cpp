@@ -69,12 +69,20 @@ TzString TranscodeTempPath(const WCHAR* pszTarget)
 
 static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result)
 {
-    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(pszSource, NullProgressProc, COMPRESS_LZW));
+    // The reader's class follows the source's magic, as the factory picks it
+    // from a path; Open reads the magic once more for the object's type.
+    const int nSourceType = DetectCompressionType(pszSource);
+    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, NullProgressProc, nSourceType));
     if (!reader)
         return Fail(result, TRANSCODE_NO_READER, pszSource, 0);
     CFileException error;
     if (!reader->Open(pszSource, CFile::modeRead, &error))
         return Fail(result, TRANSCODE_OPEN_SOURCE, pszSource, error.m_lOsError);
+    // An unreadable magic counts as no magic. If one of the two readings
+    // failed, the class and the type disagree, and decoding would turn the
+    // file into garbage (or a compressed file into a plain copy of itself).
+    if (reader->m_nCompressionType != nSourceType)
+        return Fail(result, TRANSCODE_READ, pszSource, 0);
     result.nSourceType = reader->m_nCompressionType;
     const UINT nSize = reader->m_nUncompressedSize;
     try {

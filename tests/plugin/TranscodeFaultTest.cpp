@@ -58,4 +58,25 @@ TEST(TranscodeFaultTest, EveryFailingOperationLeavesOldOrCompleteDestination)
     }
 }
 
+TEST(TranscodeFaultTest, AnUnreadableMagicNeverTurnsAContainerIntoGarbage)
+{
+    ScratchFolder folder;
+    Bytes data = RepetitiveText(5000);
+    WriteWholeFile(folder / "src", data);
+    for (int nCodec : {COMPRESS_LZW, COMPRESS_LZSS, COMPRESS_HUFFMAN}) {
+        ASSERT_TRUE(TranscodeFileEx(folder.Wide("src").c_str(), folder.Wide("packed").c_str(), nCodec, nullptr));
+        // Reads 1 and 2 take the magic for the class and for the object's type.
+        for (long n : {1L, 2L}) {
+            TzArmFault(TZ_FAULT_READ, n, EIO);
+            TranscodeResult result;
+            BOOL bOk =
+                TranscodeFileEx(folder.Wide("packed").c_str(), folder.Wide("out").c_str(), COMPRESS_NONE, &result);
+            TzDisarmFault();
+            EXPECT_FALSE(bOk) << "codec " << nCodec << ", read " << n;
+            EXPECT_EQ(result.nFailure, TRANSCODE_READ) << "codec " << nCodec << ", read " << n;
+            EXPECT_FALSE(FileExistsUtf8(folder / "out")) << "codec " << nCodec << ", read " << n;
+        }
+    }
+}
+
 } // namespace
