@@ -5,11 +5,11 @@
 
 namespace {
 
-// m_pNode records: the first child's code and byte, and two flags.
+// Node records: the first child's code and byte, and two flags.
 constexpr uint32_t LZW_NODE_ONE = 1u << 24;  // has a first child
 constexpr uint32_t LZW_NODE_MANY = 1u << 25; // has further children, in the hash map
 
-// m_pEntry: where the string was last delivered, its length, its first byte.
+// Decoder entries: where the string was last delivered, its length, its first byte.
 constexpr int LZW_ENTRY_LENGTH_SHIFT = 32;
 constexpr int LZW_ENTRY_FIRST_SHIFT = 48;
 
@@ -28,15 +28,6 @@ inline UINT EntryFirst(uint64_t e)
     return (UINT)(e >> LZW_ENTRY_FIRST_SHIFT) & 0xFF;
 }
 
-inline void Prefetch(const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
 inline UINT HashSlot(uint32_t nKey, UINT nBits)
 {
     return (nKey * 0x9E3779B1u) >> (32 - nBits);
@@ -53,7 +44,34 @@ inline void CopyAhead(BYTE* pDst, const BYTE* pSrc, UINT nLength)
     }
 }
 
+constexpr UINT LZW_HASH_BITS = 16;
+constexpr UINT LZW_HASH_SIZE = 1u << LZW_HASH_BITS;
+
 } // namespace
+
+struct CLzwFile::CEncoderTables {
+    // Per code, its first child: code, byte and flags; 0 for a string
+    // without children.
+    uint32_t node[LZW_MAX_CODE + 1];
+    // Every further child of a string that has more than one, by hash:
+    // (prefix << 8 | byte) + 1 (0 = free) and the child's code. At most
+    // 32509 of the 65536 slots are used, so a free one is always found.
+    uint32_t hashKey[LZW_HASH_SIZE];
+    uint16_t hashCode[LZW_HASH_SIZE];
+    // The code of each two-byte string, by its two bytes; 0 = not in the
+    // dictionary.
+    uint16_t root[256 * 256];
+};
+
+struct CLzwFile::CDecoderTables {
+    // Where the string was last delivered (its place in the run's output),
+    // its length and its first byte.
+    uint64_t entry[LZW_TABLE_SIZE];
+    // Prefix code and last byte, for strings no longer in the caller's buffer.
+    uint16_t prefix[LZW_TABLE_SIZE];
+    BYTE suffix[LZW_TABLE_SIZE];
+    BYTE stack[LZW_TABLE_SIZE]; // a string, last byte first
+};
 
 CLzwFile::CLzwFile(int nInitialType) : CCompressedFile(nInitialType) {}
 
@@ -68,34 +86,22 @@ BOOL CLzwFile::AllocDictionary(bool bEncoder)
     FreeDictionary();
     m_bEncoder = bEncoder;
     if (bEncoder) {
-        m_pRootChild.reset(new (std::nothrow) uint16_t[256 * 256]);
-        m_pNode.reset(new (std::nothrow) uint32_t[LZW_MAX_CODE + 1]);
-        m_pHashKey.reset(new (std::nothrow) uint32_t[LZW_HASH_SIZE]);
-        m_pHashCode.reset(new (std::nothrow) uint16_t[LZW_HASH_SIZE]);
-        m_bDictAllocated = m_pRootChild && m_pNode && m_pHashKey && m_pHashCode;
+        m_pEncoder.reset(new (std::nothrow) CEncoderTables);
+        m_bDictAllocated = m_pEncoder != nullptr;
         return m_bDictAllocated;
     }
-    m_pEntry.reset(new (std::nothrow) uint64_t[LZW_TABLE_SIZE]());
-    m_pPrefix.reset(new (std::nothrow) uint16_t[LZW_TABLE_SIZE]());
-    m_pSuffix.reset(new (std::nothrow) BYTE[LZW_TABLE_SIZE]());
-    m_pDecodeStack.reset(new (std::nothrow) BYTE[LZW_TABLE_SIZE]());
-    m_bDictAllocated = m_pEntry && m_pPrefix && m_pSuffix && m_pDecodeStack;
+    m_pDecoder.reset(new (std::nothrow) CDecoderTables());
+    m_bDictAllocated = m_pDecoder != nullptr;
     if (m_bDictAllocated)
         for (UINT c = 0; c < 256; ++c)
-            m_pEntry[c] = MakeEntry(0, 1, c);
+            m_pDecoder->entry[c] = MakeEntry(0, 1, c);
     return m_bDictAllocated;
 }
 
 void CLzwFile::FreeDictionary()
 {
-    m_pRootChild.reset();
-    m_pNode.reset();
-    m_pHashKey.reset();
-    m_pHashCode.reset();
-    m_pEntry.reset();
-    m_pPrefix.reset();
-    m_pSuffix.reset();
-    m_pDecodeStack.reset();
+    m_pEncoder.reset();
+    m_pDecoder.reset();
     m_bDictAllocated = FALSE;
 }
 
@@ -103,8 +109,8 @@ void CLzwFile::ResetDictionary()
 {
     // The node records need no clearing: each is set when its code is given.
     if (m_bEncoder) {
-        std::memset(m_pRootChild.get(), 0, 256 * 256 * sizeof(uint16_t));
-        std::memset(m_pHashKey.get(), 0, LZW_HASH_SIZE * sizeof(uint32_t));
+        std::memset(m_pEncoder->root, 0, sizeof m_pEncoder->root);
+        std::memset(m_pEncoder->hashKey, 0, sizeof m_pEncoder->hashKey);
     }
     m_nNextCode = LZW_FIRST_CODE;
     m_nCodeBits = LZW_MIN_BITS;
@@ -126,17 +132,16 @@ BOOL CLzwFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* p
     return CCompressedFile::Open(pszFileName, nOpenFlags, pError);
 }
 
-// Adds a child that is known not to be in the hash map yet. The map holds at
-// most 32509 of its 65536 slots, so a free one is always found.
+// Adds a child that is known not to be in the hash map yet.
 void CLzwFile::InsertChild(UINT nParent, UINT c, UINT nCode)
 {
-    uint32_t* const pKeys = m_pHashKey.get();
+    CEncoderTables& t = *m_pEncoder;
     const uint32_t nKey = ((nParent << 8) | c) + 1;
     UINT nSlot = HashSlot(nKey, LZW_HASH_BITS);
-    while (pKeys[nSlot] != 0)
+    while (t.hashKey[nSlot] != 0)
         nSlot = (nSlot + 1) & (LZW_HASH_SIZE - 1);
-    pKeys[nSlot] = nKey;
-    m_pHashCode[nSlot] = (uint16_t)nCode;
+    t.hashKey[nSlot] = nKey;
+    t.hashCode[nSlot] = (uint16_t)nCode;
 }
 
 void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
@@ -152,10 +157,7 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
         m_bStarted = TRUE;
         i = 1;
     }
-    uint16_t* const pRoot = m_pRootChild.get();
-    uint32_t* const pNode = m_pNode.get();
-    uint32_t* const pKeys = m_pHashKey.get();
-    uint16_t* const pCodes = m_pHashCode.get();
+    CEncoderTables& t = *m_pEncoder;
     // The state lives in locals for the loop and goes back at the end.
     UINT nString = m_nStringCode;
     UINT nNext = m_nNextCode;
@@ -165,20 +167,14 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
     for (; i < nCount; ++i) {
         const UINT c = pData[i];
         if (nString < 256) {
-            uint16_t& nChild = pRoot[(nString << 8) | c];
+            uint16_t& nChild = t.root[(nString << 8) | c];
             if (nChild) {
                 nString = nChild;
                 continue;
             }
             nChild = (uint16_t)nNext;
         } else {
-            // Should this byte end the string, the next string starts with
-            // it and the byte after: fetch that two-byte string's code and
-            // its node now, while the lookup below waits for memory. Only
-            // loads; the dictionary is the same either way.
-            const UINT nAhead = pData[i + (i + 1 < nCount)];
-            Prefetch(&pNode[pRoot[(c << 8) | nAhead]]);
-            const uint32_t nRecord = pNode[nString];
+            const uint32_t nRecord = t.node[nString];
             // The first child, when it is the one wanted (the flag makes an
             // empty record never match).
             if (((nRecord >> 16) & 0x1FF) == (c | 0x100)) {
@@ -189,24 +185,24 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
                 const uint32_t nKey = ((nString << 8) | c) + 1;
                 UINT nSlot = HashSlot(nKey, LZW_HASH_BITS);
                 uint32_t k;
-                while ((k = pKeys[nSlot]) != 0 && k != nKey)
+                while ((k = t.hashKey[nSlot]) != 0 && k != nKey)
                     nSlot = (nSlot + 1) & (LZW_HASH_SIZE - 1);
                 if (k) {
-                    nString = pCodes[nSlot];
+                    nString = t.hashCode[nSlot];
                     continue;
                 }
-                pKeys[nSlot] = nKey;
-                pCodes[nSlot] = (uint16_t)nNext;
+                t.hashKey[nSlot] = nKey;
+                t.hashCode[nSlot] = (uint16_t)nNext;
             } else if (nRecord == 0) {
-                pNode[nString] = nNext | (c << 16) | LZW_NODE_ONE;
+                t.node[nString] = nNext | (c << 16) | LZW_NODE_ONE;
             } else {
-                pNode[nString] = nRecord | LZW_NODE_MANY;
+                t.node[nString] = nRecord | LZW_NODE_MANY;
                 InsertChild(nString, c, nNext);
             }
         }
         // A new string: it gets the next code, and the string matched so far
         // goes out.
-        pNode[nNext] = 0;
+        t.node[nNext] = 0;
         ++nNext;
         if ((int)i % (int)COMPRESS_PROGRESS_STEP == 0)
             ReportProgress(i);
@@ -248,8 +244,8 @@ void CLzwFile::Close()
 // ends, after exactly the string's length.
 void CLzwFile::UnwindCode(UINT nCode, BYTE* pLast)
 {
-    const uint16_t* const pPrefix = m_pPrefix.get();
-    const BYTE* const pSuffix = m_pSuffix.get();
+    const uint16_t* const pPrefix = m_pDecoder->prefix;
+    const BYTE* const pSuffix = m_pDecoder->suffix;
     BYTE* p = pLast;
     while (nCode > 255) {
         *p-- = pSuffix[nCode];
@@ -261,12 +257,13 @@ void CLzwFile::UnwindCode(UINT nCode, BYTE* pLast)
 // Places the string of a defined code in the decode stack, last byte first.
 void CLzwFile::DeliverCode(UINT nCode)
 {
-    const UINT nLength = EntryLength(m_pEntry[nCode]);
-    BYTE* pStack = m_pDecodeStack.get();
+    CDecoderTables& t = *m_pDecoder;
+    const UINT nLength = EntryLength(t.entry[nCode]);
+    BYTE* pStack = t.stack;
     UINT n = 0;
     while (nCode > 255) {
-        pStack[n++] = m_pSuffix[nCode];
-        nCode = m_pPrefix[nCode];
+        pStack[n++] = t.suffix[nCode];
+        nCode = t.prefix[nCode];
     }
     pStack[n] = (BYTE)nCode;
     m_nStackCount = nLength;
@@ -276,7 +273,7 @@ UINT CLzwFile::DrainStack(BYTE* pOut, UINT nRoom)
 {
     UINT n = 0;
     while (m_nStackCount > 0 && n < nRoom)
-        pOut[n++] = m_pDecodeStack[--m_nStackCount];
+        pOut[n++] = m_pDecoder->stack[--m_nStackCount];
     return n;
 }
 
@@ -295,9 +292,9 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
         }
     }
 
-    uint64_t* const pEntry = m_pEntry.get();
-    uint16_t* const pPrefix = m_pPrefix.get();
-    BYTE* const pSuffix = m_pSuffix.get();
+    uint64_t* const pEntry = m_pDecoder->entry;
+    uint16_t* const pPrefix = m_pDecoder->prefix;
+    BYTE* const pSuffix = m_pDecoder->suffix;
     // Places in the run map to places in pOut by nBase: place = index +
     // nBase. A run's output stays below 2^32 bytes (at most 34765 strings
     // of at most 35023 bytes), so places fit 32 bits.

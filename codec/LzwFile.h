@@ -45,28 +45,13 @@ private:
 
     // Encoder. The dictionary is a trie kept in three tables; which table
     // holds a string does not change which code it gets, so the payload is
-    // the one the described hash table gives.
-    //  - m_pRootChild: the code of each two-byte string, by its two bytes
-    //    (0 = not in the dictionary);
-    //  - m_pNode: per code, its first child (code, byte and flags, 0 for a
-    //    string without children);
-    //  - the hash map (m_pHashKey, m_pHashCode): every further child of a
-    //    string that has more than one.
-    static constexpr UINT LZW_HASH_BITS = 16;
-    static constexpr UINT LZW_HASH_SIZE = 1u << LZW_HASH_BITS;
-    std::unique_ptr<uint16_t[]> m_pRootChild;
-    std::unique_ptr<uint32_t[]> m_pNode;
-    std::unique_ptr<uint32_t[]> m_pHashKey; // (prefix << 8 | byte) + 1; 0 = free
-    std::unique_ptr<uint16_t[]> m_pHashCode;
-
-    // Decoder: entry c describes code c. m_pEntry packs where the string was
-    // last delivered (its place in the run's output), its length and its
-    // first byte; prefix and last byte give the chain for strings no longer
-    // in the caller's buffer.
-    std::unique_ptr<uint64_t[]> m_pEntry;
-    std::unique_ptr<uint16_t[]> m_pPrefix;
-    std::unique_ptr<BYTE[]> m_pSuffix;
-    std::unique_ptr<BYTE[]> m_pDecodeStack; // a string, last byte first
+    // the one the described hash table gives. Decoder: per code, where its
+    // string was last delivered, and its chain of prefixes. Each direction's
+    // tables are one block (one base address for the loops).
+    struct CEncoderTables;
+    struct CDecoderTables;
+    std::unique_ptr<CEncoderTables> m_pEncoder;
+    std::unique_ptr<CDecoderTables> m_pDecoder;
 
     BOOL m_bDictAllocated = FALSE;
     bool m_bEncoder = false;
