@@ -9,20 +9,21 @@
 
 Bytes ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Paths are UTF-8; on Windows a plain string would be read as ANSI.
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteWholeFile(const std::string& path, const Bytes& data)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
 }
 
 bool FileExistsUtf8(const std::string& path)
 {
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    return std::filesystem::exists(std::filesystem::u8path(path), ec);
 }
 
 Bytes BytesOf(const std::string& text)
