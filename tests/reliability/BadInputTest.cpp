@@ -285,6 +285,16 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
     }
 
     // --- texts at and over the capacity of every buffer ---
+    // Where the platform's files stop short of a capacity, the case at it
+    // ends as any path the platform refuses: its message, nothing written.
+    const size_t nMax = COMPRESS_MAX_PATH - 1;
+    const size_t nSuffix = TranscodeTempPath(TZTEXT("")).size();
+    bool bJobPaths, bCodecPaths;
+    {
+        ScratchFolder probe;
+        bJobPaths = PlatformTakesPathsOf(probe.Path(), ZIP_PATH_CHARS - 1);
+        bCodecPaths = PlatformTakesPathsOf(probe.Path(), nMax);
+    }
     {
         const Bytes packed = PackedAs(COMPRESS_LZW, history);
         BadInputCase c;
@@ -293,8 +303,10 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         c.run = [](const std::string& root) {
             return SingleJob(ZIP_OP_COMPRESS, PathOfLength(root, ZIP_PATH_CHARS - 1), root + "/dst");
         };
-        c.expected = done;
+        c.expected = bJobPaths ? done : failed(OPEN_SOURCE);
         c.created = [packed](const std::string&) { return FolderSnapshot {{"dst", packed}}; };
+        if (!bJobPaths)
+            c.created = nullptr;
         cases.push_back(c);
 
         c.name = "job target path of 511 characters";
@@ -308,6 +320,10 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         c.created = [packed](const std::string& root) {
             return FolderSnapshot {{Rel(root, PathOfLength(root, ZIP_PATH_CHARS - 1)), packed}};
         };
+        if (!bJobPaths) {
+            c.expected = failed(OPEN_TARGET);
+            c.created = nullptr;
+        }
         cases.push_back(c);
 
         c.name = "job paths of 512 characters";
@@ -355,15 +371,15 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
 
         // The codec keeps the path for its header patch; the destination is
         // written under its name plus ".tarnzip-partial" first.
-        const size_t nMax = COMPRESS_MAX_PATH - 1;
-        const size_t nSuffix = TranscodeTempPath(TZTEXT("")).size();
         c.name = "codec path: source at capacity";
         c.setup = [history, nMax](const std::string& root) { WriteWholeFile(PathOfLength(root, nMax), history); };
         c.run = [nMax](const std::string& root) {
             return Transcode(PathOfLength(root, nMax), root + "/dst", COMPRESS_LZW);
         };
-        c.expected = transcoded(TRUE);
+        c.expected = bCodecPaths ? transcoded(TRUE) : transcoded(FALSE, {OPEN_SOURCE});
         c.created = [packed](const std::string&) { return FolderSnapshot {{"dst", packed}}; };
+        if (!bCodecPaths)
+            c.created = nullptr;
         cases.push_back(c);
 
         c.name = "codec path: source over capacity";
@@ -383,10 +399,12 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         c.run = [nMax, nSuffix](const std::string& root) {
             return Transcode(root + "/src", PathOfLength(root, nMax - nSuffix), COMPRESS_LZW);
         };
-        c.expected = transcoded(TRUE);
+        c.expected = bCodecPaths ? transcoded(TRUE) : transcoded(FALSE, {OPEN_TARGET});
         c.created = [packed, nMax, nSuffix](const std::string& root) {
             return FolderSnapshot {{Rel(root, PathOfLength(root, nMax - nSuffix)), packed}};
         };
+        if (!bCodecPaths)
+            c.created = nullptr;
         cases.push_back(c);
 
         c.name = "codec path: destination whose partial name is over capacity";
@@ -437,8 +455,11 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
                 EXPECT_TRUE(it->second == entry.second) << entry.first << " holds " << HexOf(entry.second);
             }
         }
-        for (const auto& entry : created)
-            EXPECT_TRUE(after.count(entry.first)) << entry.first << " was not created";
+        for (const auto& entry : created) {
+            Bytes data;
+            EXPECT_TRUE(ReadThroughPlatform(folder.Path() + "/" + entry.first, &data) && data == entry.second)
+                << entry.first << " was not created as it should be";
+        }
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(folder.Path(), ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))

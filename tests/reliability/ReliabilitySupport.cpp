@@ -21,19 +21,43 @@ Bytes PackedAs(int nType, const Bytes& data)
     return Bytes(sink.begin(), sink.end());
 }
 
+namespace {
+
+void AddToSnapshot(const std::filesystem::path& root, const std::filesystem::path& folder, FolderSnapshot& snapshot)
+{
+    // A folder the runtime cannot list (a path too long for it) is left
+    // out, before and after alike; the walk goes on with the rest.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = std::filesystem::relative(it->path(), root, ec).generic_string();
+        if (it->is_directory(ec)) {
+            snapshot[name] = BytesOf("<folder>");
+            AddToSnapshot(root, it->path(), snapshot);
+        } else {
+            snapshot[name] = ReadWholeFile(it->path().string());
+        }
+    }
+}
+
+} // namespace
+
 FolderSnapshot SnapshotOf(const std::string& root)
 {
     FolderSnapshot snapshot;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string name = std::filesystem::relative(it->path(), root).generic_string();
-        if (it->is_directory())
-            snapshot[name] = BytesOf("<folder>");
-        else
-            snapshot[name] = ReadWholeFile(it->path().string());
-    }
+    AddToSnapshot(root, root, snapshot);
     return snapshot;
+}
+
+bool ReadThroughPlatform(const std::string& path, Bytes* pData)
+{
+    CFile file;
+    if (!file.Open(TzFromUtf8(path).c_str(), CFile::modeRead))
+        return false;
+    Bytes data((size_t)file.GetLength());
+    const bool bOk = data.empty() || file.Read(data.data(), (UINT)data.size()) == data.size();
+    file.Close();
+    *pData = data;
+    return bOk;
 }
 
 int WaitForZipJob()
@@ -79,6 +103,18 @@ std::string PathOfLength(const std::string& root, size_t nChars)
     }
     EXPECT_GT(nChars, path.size() + 1);
     return path + "/" + std::string(nChars - path.size() - 1, 'f');
+}
+
+bool PlatformTakesPathsOf(const std::string& scratch, size_t nChars)
+{
+    const std::string path = PathOfLength(scratch, nChars);
+    CFile file;
+    const bool bTaken = file.Open(TzFromUtf8(path).c_str(), CFile::modeCreate | CFile::modeWrite) != FALSE;
+    if (bTaken) {
+        file.Close();
+        std::filesystem::remove(path);
+    }
+    return bTaken;
 }
 
 bool PermissionsBite(const std::string& scratch)

@@ -15,6 +15,9 @@ Bytes PackedAs(int nType, const Bytes& data);
 // to the text "<folder>".
 typedef std::map<std::string, Bytes> FolderSnapshot;
 FolderSnapshot SnapshotOf(const std::string& root);
+// The file through the platform's own files, which take paths the
+// runtime's may not. FALSE when it cannot be read.
+bool ReadThroughPlatform(const std::string& path, Bytes* pData);
 
 // Waits for the running job of the plug-in to end; the status it ended with.
 int WaitForZipJob();
@@ -38,6 +41,10 @@ JobOutcome RunZipJob(int nOperation, int nMode, const WCHAR* pszStartDate, const
 // A path of exactly nChars characters below root (folders of it created),
 // whose last part is a file name not yet taken.
 std::string PathOfLength(const std::string& root, size_t nChars);
+
+// TRUE when the platform's files take paths of nChars characters (Windows
+// without long-path support stops at 259).
+bool PlatformTakesPathsOf(const std::string& scratch, size_t nChars);
 
 // TRUE when the permissions of a file keep this process from reading it
 // (not so for root).
