@@ -5,8 +5,10 @@
 
 #include "codec/CompressedFileFactory.h"
 #include "codec/HuffmanFile.h"
+#include "platform/FaultInjection.h"
 #include "plugin/Transcode.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -309,8 +311,10 @@ TEST(HuffmanFileTest, CloseRaisesWhenTheHeaderCannotBePatched)
     CHuffmanFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     file.WriteData(BytesOf("abc").data(), 3);
-    std::remove((folder / "gone.huf").c_str());
+    // The only open left in Close is the header patch's reopen.
+    TzArmFault(TZ_FAULT_OPEN, 1, EACCES);
     EXPECT_THROW(file.Close(), CFileException);
+    TzDisarmFault();
 }
 
 TEST(HuffmanFileTest, TranscodingWritesAndReadsHuffmanFiles)

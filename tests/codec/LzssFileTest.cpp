@@ -5,8 +5,10 @@
 
 #include "codec/CompressedFileFactory.h"
 #include "codec/LzssFile.h"
+#include "platform/FaultInjection.h"
 #include "plugin/Transcode.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -395,8 +397,10 @@ TEST(LzssFileTest, CloseRaisesWhenTheHeaderCannotBePatched)
     CLzssFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     file.WriteData(BytesOf("abc").data(), 3);
-    std::remove((folder / "gone.lzss").c_str());
+    // The only open left in Close is the header patch's reopen.
+    TzArmFault(TZ_FAULT_OPEN, 1, EACCES);
     EXPECT_THROW(file.Close(), CFileException);
+    TzDisarmFault();
 }
 
 // The transcoder hands the data over in blocks of 1 MiB, the factory picks
