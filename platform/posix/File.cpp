@@ -81,13 +81,18 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
         return FALSE;
     }
     std::string path = TzToUtf8(pszFileName);
-    int fd = path.empty() ? (errno = ENOENT, -1) : ::open(path.c_str(), nFlags | O_CLOEXEC, 0666);
+    // Not blocking on open: a named pipe under the name would wait for a
+    // writer forever, and the job with it. Only regular files are ours.
+    int fd = path.empty() ? (errno = ENOENT, -1) : ::open(path.c_str(), nFlags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd >= 0) {
         struct stat st;
-        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const bool bStat = fstat(fd, &st) == 0;
+        if (!bStat || !S_ISREG(st.st_mode)) {
             ::close(fd);
             fd = -1;
-            errno = EISDIR;
+            errno = bStat && !S_ISDIR(st.st_mode) ? EINVAL : EISDIR;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         }
     }
     if (fd < 0) {
