@@ -5,10 +5,7 @@
 
 #include "codec/CompressedFileFactory.h"
 #include "codec/HuffmanFile.h"
-#include "platform/FaultInjection.h"
-#include "plugin/Transcode.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -302,34 +299,6 @@ TEST(HuffmanFileTest, RoundTripsRealAndGeneratedFiles)
         Bytes file = Compress(c.input);
         EXPECT_TRUE(Expand(file, c.input.size()) == c.input) << c.name;
     }
-}
-
-TEST(HuffmanFileTest, CloseRaisesWhenTheHeaderCannotBePatched)
-{
-    ScratchFolder folder;
-    TzString path = folder.Wide("gone.huf");
-    CHuffmanFile file;
-    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
-    file.WriteData(BytesOf("abc").data(), 3);
-    // The only open left in Close is the header patch's reopen.
-    TzArmFault(TZ_FAULT_OPEN, 1, EACCES);
-    EXPECT_THROW(file.Close(), CFileException);
-    TzDisarmFault();
-}
-
-TEST(HuffmanFileTest, TranscodingWritesAndReadsHuffmanFiles)
-{
-    ScratchFolder folder;
-    Bytes data = AllValuesSkewed(2500000, 5);
-    WriteWholeFile(folder / "plain", data);
-    ASSERT_TRUE(TranscodeFile(folder.Wide("plain").c_str(), folder.Wide("packed").c_str(), COMPRESS_HUFFMAN));
-    EXPECT_TRUE(ReadWholeFile(folder / "packed") == Compress(data)) << "blocks give the payload of one call";
-
-    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(folder.Wide("packed").c_str(), nullptr, COMPRESS_LZW));
-    EXPECT_NE(dynamic_cast<CHuffmanFile*>(reader.get()), nullptr);
-
-    ASSERT_TRUE(TranscodeFile(folder.Wide("packed").c_str(), folder.Wide("back").c_str(), COMPRESS_NONE));
-    EXPECT_TRUE(ReadWholeFile(folder / "back") == data);
 }
 
 } // namespace

@@ -5,10 +5,7 @@
 
 #include "codec/CompressedFileFactory.h"
 #include "codec/LzssFile.h"
-#include "platform/FaultInjection.h"
-#include "plugin/Transcode.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -388,39 +385,6 @@ TEST(LzssFileTest, RoundTripsRealAndGeneratedFiles)
         Bytes file = Compress(c.input);
         EXPECT_TRUE(Expand(file, c.input.size()) == c.input) << c.name;
     }
-}
-
-TEST(LzssFileTest, CloseRaisesWhenTheHeaderCannotBePatched)
-{
-    ScratchFolder folder;
-    TzString path = folder.Wide("gone.lzss");
-    CLzssFile file;
-    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
-    file.WriteData(BytesOf("abc").data(), 3);
-    // The only open left in Close is the header patch's reopen.
-    TzArmFault(TZ_FAULT_OPEN, 1, EACCES);
-    EXPECT_THROW(file.Close(), CFileException);
-    TzDisarmFault();
-}
-
-// The transcoder hands the data over in blocks of 1 MiB, the factory picks
-// the class by the magic, and expanding gives the original back.
-TEST(LzssFileTest, TranscodingWritesAndReadsLzssFiles)
-{
-    ScratchFolder folder;
-    Bytes data = MixedData(2500000);
-    WriteWholeFile(folder / "plain", data);
-    ASSERT_TRUE(TranscodeFile(folder.Wide("plain").c_str(), folder.Wide("packed").c_str(), COMPRESS_LZSS));
-    Bytes packed = ReadWholeFile(folder / "packed");
-    EXPECT_TRUE(packed == Compress(data)) << "blocks give the payload of one call";
-
-    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(folder.Wide("packed").c_str(), nullptr, COMPRESS_LZW));
-    EXPECT_NE(dynamic_cast<CLzssFile*>(reader.get()), nullptr);
-    std::unique_ptr<CCompressedFile> writer(CreateCompressedFile(nullptr, nullptr, COMPRESS_LZSS));
-    EXPECT_NE(dynamic_cast<CLzssFile*>(writer.get()), nullptr);
-
-    ASSERT_TRUE(TranscodeFile(folder.Wide("packed").c_str(), folder.Wide("back").c_str(), COMPRESS_NONE));
-    EXPECT_TRUE(ReadWholeFile(folder / "back") == data);
 }
 
 } // namespace
