@@ -188,6 +188,19 @@ UINT CCompressedFile::ReadBytes(BYTE* pBuffer, UINT nCount)
             UINT nWanted = m_nTransferred < m_nFileLength
                                ? std::min<UINT>(COMPRESS_BUFFER_SIZE, m_nFileLength - m_nTransferred)
                                : 0;
+            // Fast path: when the caller takes the whole refill, read it
+            // straight into the caller's buffer. The same raw reads, and the
+            // counters end as after copying the refill out of m_pBuffer.
+            if (nWanted > 0 && nCount - nDelivered >= nWanted) {
+                UINT nGot = RawRead(pBuffer + nDelivered, nWanted);
+                m_nTransferred += nGot;
+                m_nBufOffset = nGot;
+                m_nBufCount = 0;
+                if (nGot == 0)
+                    return nDelivered;
+                nDelivered += nGot;
+                continue;
+            }
             UINT nGot = nWanted ? RawRead(m_pBuffer, nWanted) : 0;
             m_nTransferred += nGot;
             m_nBufOffset = 0;
@@ -225,6 +238,18 @@ void CCompressedFile::WriteBytes(const BYTE* pData, UINT nCount, BOOL bProgress)
             if (bProgress && m_nTransferred % COMPRESS_PROGRESS_STEP == 0)
                 ReportProgress(m_nTransferred);
             m_nBufCount = m_nBufOffset = 0;
+        }
+        // Fast path: into an empty buffer, a full buffer's worth with more
+        // bytes after it would be copied in and written out whole as the next
+        // byte arrives: write it straight from the caller's data instead. The
+        // same raw writes, progress calls and counters.
+        if (m_nBufCount == 0 && nCount - nDone > COMPRESS_BUFFER_SIZE) {
+            RawWrite(pData + nDone, COMPRESS_BUFFER_SIZE);
+            m_nTransferred += COMPRESS_BUFFER_SIZE;
+            if (bProgress && m_nTransferred % COMPRESS_PROGRESS_STEP == 0)
+                ReportProgress(m_nTransferred);
+            nDone += COMPRESS_BUFFER_SIZE;
+            continue;
         }
         UINT nTake = std::min(COMPRESS_BUFFER_SIZE - m_nBufCount, nCount - nDone);
         std::memcpy(m_pBuffer + m_nBufOffset, pData + nDone, nTake);
