@@ -163,6 +163,8 @@ std::vector<std::pair<const char*, Bytes>> Inputs()
     return {
         {"random", PseudoRandomBytes(150000, 7)},
         {"zeros", Bytes(400000, 0)},
+        // Strings so long that codes go out more than 1000 bytes apart.
+        {"long zeros", Bytes(2500000, 0)},
         {"text", RepetitiveText(300000)},
         {"mixed",
          Cat({PseudoRandomBytes(50000, 1), RepetitiveText(60000), Bytes(30000, 0x55), ab, PseudoRandomBytes(90000, 2),
