@@ -28,6 +28,15 @@ inline UINT EntryFirst(uint64_t e)
     return (UINT)(e >> LZW_ENTRY_FIRST_SHIFT) & 0xFF;
 }
 
+inline void Prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 inline UINT HashSlot(uint32_t nKey, UINT nBits)
 {
     return (nKey * 0x9E3779B1u) >> (32 - nBits);
@@ -174,6 +183,11 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
             }
             nChild = (uint16_t)nNext;
         } else {
+            // Should this byte end the string, the next string starts with
+            // it and the byte after: fetch that two-byte string's node now,
+            // while the lookup below waits for memory. Only loads; the
+            // dictionary is the same either way.
+            Prefetch(&t.node[t.root[(c << 8) | pData[i + (i + 1 < nCount)]]]);
             const uint32_t nRecord = t.node[nString];
             // The first child, when it is the one wanted (the flag makes an
             // empty record never match).
