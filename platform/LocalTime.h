@@ -22,3 +22,9 @@ int64_t TzCurrentTime();
 BOOL TzMakeLocalTime(const TzDateTime& local, int64_t* pTime);
 // The local date and time of t. FALSE when the platform cannot convert it.
 BOOL TzLocalTime(int64_t t, TzDateTime* pLocal);
+
+struct tm;
+// For the backends: a date and time as the C runtime's broken-down local
+// time (daylight saving time left to the runtime), and back.
+void TzDateTimeToTm(const TzDateTime& local, struct tm* pTm);
+void TzDateTimeFromTm(const struct tm& tm, TzDateTime* pLocal);

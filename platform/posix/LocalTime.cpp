@@ -9,14 +9,8 @@ int64_t TzCurrentTime()
 
 BOOL TzMakeLocalTime(const TzDateTime& local, int64_t* pTime)
 {
-    struct tm tm = {};
-    tm.tm_year = local.nYear - 1900;
-    tm.tm_mon = local.nMonth - 1;
-    tm.tm_mday = local.nDay;
-    tm.tm_hour = local.nHour;
-    tm.tm_min = local.nMinute;
-    tm.tm_sec = local.nSecond;
-    tm.tm_isdst = -1;
+    struct tm tm;
+    TzDateTimeToTm(local, &tm);
     // -1 is also a valid time; a successful conversion always sets tm_wday.
     tm.tm_wday = -1;
     time_t t = ::mktime(&tm);
@@ -34,11 +28,6 @@ BOOL TzLocalTime(int64_t t, TzDateTime* pLocal)
     struct tm tm;
     if (!::localtime_r(&tt, &tm))
         return FALSE;
-    pLocal->nYear = tm.tm_year + 1900;
-    pLocal->nMonth = tm.tm_mon + 1;
-    pLocal->nDay = tm.tm_mday;
-    pLocal->nHour = tm.tm_hour;
-    pLocal->nMinute = tm.tm_min;
-    pLocal->nSecond = tm.tm_sec;
+    TzDateTimeFromTm(tm, pLocal);
     return TRUE;
 }

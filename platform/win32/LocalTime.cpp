@@ -9,14 +9,8 @@ int64_t TzCurrentTime()
 
 BOOL TzMakeLocalTime(const TzDateTime& local, int64_t* pTime)
 {
-    struct tm tm = {};
-    tm.tm_year = local.nYear - 1900;
-    tm.tm_mon = local.nMonth - 1;
-    tm.tm_mday = local.nDay;
-    tm.tm_hour = local.nHour;
-    tm.tm_min = local.nMinute;
-    tm.tm_sec = local.nSecond;
-    tm.tm_isdst = -1;
+    struct tm tm;
+    TzDateTimeToTm(local, &tm);
     // The runtime converts 1970 to 3000 and gives -1 for anything else.
     __time64_t t = _mktime64(&tm);
     if (t == -1)
@@ -31,11 +25,6 @@ BOOL TzLocalTime(int64_t t, TzDateTime* pLocal)
     struct tm tm;
     if (_localtime64_s(&tm, &tt) != 0)
         return FALSE;
-    pLocal->nYear = tm.tm_year + 1900;
-    pLocal->nMonth = tm.tm_mon + 1;
-    pLocal->nDay = tm.tm_mday;
-    pLocal->nHour = tm.tm_hour;
-    pLocal->nMinute = tm.tm_min;
-    pLocal->nSecond = tm.tm_sec;
+    TzDateTimeFromTm(tm, pLocal);
     return TRUE;
 }
