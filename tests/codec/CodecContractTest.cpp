@@ -19,14 +19,23 @@ namespace {
 struct CodecCase {
     const char* pszName;
     int nType;
+    // A short input whose end code the writer puts out whole.
+    const char* pszWholeEnd;
     CCompressedFile* (*pfnMake)();
     Bytes (*pfnCompress)(const Bytes&);
+    Bytes (*pfnExpand)(const Bytes&, size_t, const CallSizes&);
 };
 
-template <class TCodec> CodecCase MakeCase(const char* pszName, int nType)
+template <class TCodec> CodecCase MakeCase(const char* pszName, int nType, const char* pszWholeEnd)
 {
-    return {pszName, nType, [] { return static_cast<CCompressedFile*>(new TCodec()); },
-            [](const Bytes& data) { return CompressInCalls<TCodec>(data); }};
+    return {pszName,
+            nType,
+            pszWholeEnd,
+            [] { return static_cast<CCompressedFile*>(new TCodec()); },
+            [](const Bytes& data) { return CompressInCalls<TCodec>(data); },
+            [](const Bytes& file, size_t nWant, const CallSizes& split) {
+                return ExpandInCalls<TCodec>(file, nWant, split);
+            }};
 }
 
 class CodecContractTest : public ::testing::TestWithParam<CodecCase> {};
@@ -71,10 +80,50 @@ TEST_P(CodecContractTest, CloseRaisesWhenTheHeaderCannotBePatched)
     TzDisarmFault();
 }
 
+TEST_P(CodecContractTest, ReadsAtTheEdgesOfTheStream)
+{
+    const CodecCase& c = GetParam();
+    Bytes data = BytesOf(c.pszWholeEnd);
+    Bytes file = c.pfnCompress(data);
+    std::unique_ptr<CCompressedFile> reader(c.pfnMake());
+    ASSERT_TRUE(reader->AttachMemory(file.data(), file.size()));
+    ASSERT_TRUE(reader->Open(TZTEXT("memory"), CFile::modeRead));
+    BYTE buffer[64];
+    EXPECT_EQ(reader->Read(buffer, 0), 0u) << "a read of 0 consumes nothing";
+    EXPECT_EQ(reader->Read(buffer, sizeof buffer), data.size()) << "short only at the end code";
+    EXPECT_EQ(Bytes(buffer, buffer + data.size()), data);
+    EXPECT_EQ(reader->Read(buffer, sizeof buffer), 0u) << "nothing after the end code";
+    reader->Close();
+
+    // Neither direction works on an object opened for the other.
+    std::vector<BYTE> sink;
+    std::unique_ptr<CCompressedFile> writer(c.pfnMake());
+    ASSERT_TRUE(writer->AttachMemory(&sink));
+    ASSERT_TRUE(writer->Open(TZTEXT("memory"), CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(writer->Read(buffer, sizeof buffer), 0u);
+    writer->Close();
+    EXPECT_EQ(Bytes(sink.begin(), sink.end()), c.pfnCompress({}));
+}
+
+// Any bytes as a payload: wrong output, but every access stays within the
+// object (the sanitizer build checks), and splitting the reads changes
+// nothing.
+TEST_P(CodecContractTest, DamagedPayloadsStayInsideTheObject)
+{
+    const CodecCase& c = GetParam();
+    for (uint32_t nSeed = 1; nSeed <= 150; ++nSeed) {
+        Bytes file = Container(c.nType, PseudoRandomBytes(50 + nSeed * 37, nSeed), 20000);
+        Bytes one = c.pfnExpand(file, 20000, nullptr);
+        EXPECT_LE(one.size(), 20000u);
+        EXPECT_EQ(c.pfnExpand(file, 20000, [nSeed](size_t i) { return (size_t)((i + nSeed) % 19 + 1); }), one)
+            << "seed " << nSeed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllCodecs, CodecContractTest,
-                         ::testing::Values(MakeCase<CLzwFile>("Lzw", COMPRESS_LZW),
-                                           MakeCase<CLzssFile>("Lzss", COMPRESS_LZSS),
-                                           MakeCase<CHuffmanFile>("Huffman", COMPRESS_HUFFMAN)),
+                         ::testing::Values(MakeCase<CLzwFile>("Lzw", COMPRESS_LZW, "abcabcabc"),
+                                           MakeCase<CLzssFile>("Lzss", COMPRESS_LZSS, "abc"),
+                                           MakeCase<CHuffmanFile>("Huffman", COMPRESS_HUFFMAN, "abracadabra")),
                          [](const ::testing::TestParamInfo<CodecCase>& info) { return info.param.pszName; });
 
 } // namespace

@@ -242,44 +242,13 @@ TEST(HuffmanFileTest, AnySplitOfWritesOrReadsGivesTheResultOfOneCall)
     }
 }
 
-TEST(HuffmanFileTest, ReadsAtTheEdgesOfTheStream)
-{
-    Bytes data = BytesOf("abracadabra");
-    Bytes file = Compress(data);
-    CHuffmanFile reader;
-    ASSERT_TRUE(reader.AttachMemory(file.data(), file.size()));
-    ASSERT_TRUE(reader.Open(TZTEXT("memory"), CFile::modeRead));
-    BYTE buffer[64];
-    EXPECT_EQ(reader.Read(buffer, 0), 0u);
-    EXPECT_EQ(reader.Read(buffer, sizeof buffer), data.size());
-    EXPECT_EQ(Bytes(buffer, buffer + data.size()), data);
-    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 0u) << "nothing after the end-of-stream code";
-    reader.Close();
-
-    std::vector<BYTE> sink;
-    CHuffmanFile writer;
-    ASSERT_TRUE(writer.AttachMemory(&sink));
-    ASSERT_TRUE(writer.Open(TZTEXT("memory"), CFile::modeCreate | CFile::modeWrite));
-    EXPECT_EQ(writer.Read(buffer, sizeof buffer), 0u);
-    writer.Close();
-    EXPECT_EQ(Bytes(sink.begin(), sink.end()), Compress({}));
-}
-
-TEST(HuffmanFileTest, DamagedStreamsStayInsideTheObject)
+TEST(HuffmanFileTest, EscapeOfAByteAlreadyInTheTreeAddsNoLeaf)
 {
     // Escaping a byte that is already in the tree, again and again, would
     // add a leaf each time and run past the 515 nodes.
     Bytes data = AllValuesSkewed(3000, 2);
     Bytes escaped = CHuffmanModel(true).Encode(data);
     EXPECT_EQ(Expand(Container(COMPRESS_HUFFMAN, escaped, (uint32_t)data.size()), data.size()), data);
-
-    for (uint32_t nSeed = 1; nSeed <= 150; ++nSeed) {
-        Bytes file = Container(COMPRESS_HUFFMAN, PseudoRandomBytes(50 + nSeed * 37, nSeed), 20000);
-        Bytes one = Expand(file, 20000);
-        EXPECT_LE(one.size(), 20000u);
-        EXPECT_EQ(Expand(file, 20000, [nSeed](size_t i) { return (size_t)((i + nSeed) % 19 + 1); }), one)
-            << "seed " << nSeed;
-    }
 }
 
 TEST(HuffmanFileTest, RoundTripsRealAndGeneratedFiles)

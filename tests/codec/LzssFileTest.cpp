@@ -319,48 +319,11 @@ TEST(LzssFileTest, CopiesReadEachByteBeforeTheNextIsWritten)
     EXPECT_EQ(Expand(file, 100, [](size_t) { return (size_t)2; }), expected);
 }
 
-TEST(LzssFileTest, ReadsAtTheEdgesOfTheStream)
+// A stream that stops before its end token goes on with FF literals.
+TEST(LzssFileTest, StreamCutBeforeItsEndTokenGoesOnWithFfLiterals)
 {
-    // Three literals and the end token fill exactly five bytes, so the end
-    // token is whole.
-    Bytes data = BytesOf("abc");
-    Bytes file = Compress(data);
-    CLzssFile reader;
-    ASSERT_TRUE(reader.AttachMemory(file.data(), file.size()));
-    ASSERT_TRUE(reader.Open(TZTEXT("memory"), CFile::modeRead));
-    BYTE buffer[64];
-    EXPECT_EQ(reader.Read(buffer, 0), 0u);
-    EXPECT_EQ(reader.Read(buffer, sizeof buffer), data.size());
-    EXPECT_EQ(Bytes(buffer, buffer + data.size()), data);
-    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 0u) << "nothing after the end token";
-    reader.Close();
-
-    // A stream that stops before its end token goes on with FF literals.
     Bytes cut = Container(COMPRESS_LZSS, {0xB0}, 5);
     EXPECT_EQ(Expand(cut, 5), Bytes({0x61, 0xFF, 0xFF, 0xFF, 0xFF}));
-
-    // Neither direction works on an object opened for the other.
-    std::vector<BYTE> sink;
-    CLzssFile writer;
-    ASSERT_TRUE(writer.AttachMemory(&sink));
-    ASSERT_TRUE(writer.Open(TZTEXT("memory"), CFile::modeCreate | CFile::modeWrite));
-    EXPECT_EQ(writer.Read(buffer, sizeof buffer), 0u);
-    writer.Close();
-    EXPECT_EQ(Bytes(sink.begin(), sink.end()), Compress({}));
-}
-
-// Any bytes as a payload: wrong output, but every access stays within the
-// object (the sanitizer build checks), and splitting the reads changes
-// nothing.
-TEST(LzssFileTest, DamagedStreamsStayInsideTheObject)
-{
-    for (uint32_t nSeed = 1; nSeed <= 150; ++nSeed) {
-        Bytes file = Container(COMPRESS_LZSS, PseudoRandomBytes(50 + nSeed * 37, nSeed), 20000);
-        Bytes one = Expand(file, 20000);
-        EXPECT_LE(one.size(), 20000u);
-        EXPECT_EQ(Expand(file, 20000, [nSeed](size_t i) { return (size_t)((i + nSeed) % 19 + 1); }), one)
-            << "seed " << nSeed;
-    }
 }
 
 TEST(LzssFileTest, RoundTripsRealAndGeneratedFiles)

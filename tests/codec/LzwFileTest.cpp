@@ -177,21 +177,6 @@ TEST(LzwFileTest, WidthsStepUpAndResetFollowsCode32767)
     EXPECT_LT(take(9), 256u) << "after a reset the next code is a 9-bit byte";
 }
 
-TEST(LzwFileTest, ReadOfZeroConsumesNothingAndTheEndIsSticky)
-{
-    ScratchFolder folder;
-    Bytes file = Compress(folder, BytesOf("abcabcabc"));
-    WriteWholeFile(folder / "in.lzw", file);
-    TzString path = folder.Wide("in.lzw");
-    CLzwFile reader;
-    ASSERT_TRUE(reader.Open(path.c_str(), CFile::modeRead));
-    BYTE buffer[32];
-    EXPECT_EQ(reader.Read(buffer, 0), 0u);
-    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 9u);
-    EXPECT_EQ(std::string(buffer, buffer + 9), "abcabcabc");
-    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 0u);
-}
-
 // Streams that break the rules: the decoder stops with what it delivered
 // and never leaves its arrays (the sanitizer build checks the latter).
 TEST(LzwFileTest, CorruptStreamsEndTheReadSafely)
@@ -233,12 +218,6 @@ TEST(LzwFileTest, CorruptStreamsEndTheReadSafely)
     file.resize(16 + PayloadOf(file).size() / 2);
     Bytes partial = Expand(folder, file, data.size());
     EXPECT_LT(partial.size(), data.size());
-
-    for (uint32_t seed = 1; seed <= 200; ++seed) {
-        Bytes garbage = PseudoRandomBytes(64 + seed * 13, seed);
-        Bytes out = Expand(folder, Container(garbage, 100000), 100000);
-        EXPECT_LE(out.size(), 100000u);
-    }
 }
 
 TEST(LzwFileTest, RoundTripsRealFiles)
