@@ -24,6 +24,10 @@ Bytes RepetitiveText(size_t nCount);
 // "0a 1b ..." for failure messages.
 std::string HexOf(const Bytes& data, size_t nMax = 64);
 
+// Polls GetZipStatus until the job has ended (or a minute has passed) and
+// returns the status.
+int WaitForZipJob();
+
 // A fresh folder under the system's temporary folder, removed afterwards.
 class ScratchFolder {
 public:

@@ -10,20 +10,10 @@
 
 namespace {
 
-int WaitForJob()
-{
-    for (int i = 0; i < 6000; ++i) {
-        int nStatus = GetZipStatus();
-        if (nStatus != ZIP_STATUS_RUNNING)
-            return nStatus;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return GetZipStatus();
-}
 
 TEST(HistoryPluginTest, BatchJobsRunThroughZipFunction)
 {
-    ASSERT_NE(WaitForJob(), ZIP_STATUS_RUNNING);
+    ASSERT_NE(WaitForZipJob(), ZIP_STATUS_RUNNING);
     ScratchFolder folder;
     MessageCapture messages;
     const int64_t nNow = TzCurrentTime();
@@ -35,7 +25,7 @@ TEST(HistoryPluginTest, BatchJobsRunThroughZipFunction)
     const TzString path = TzFromUtf8(folder.Path());
 
     ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, path.c_str(), nullptr, 10, 30), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     EXPECT_FALSE(FileExistsUtf8(folder / old));
     EXPECT_TRUE(FileExistsUtf8(folder / (old.substr(0, 8) + ".hsz")));
     EXPECT_TRUE(FileExistsUtf8(folder / recent));
@@ -46,14 +36,14 @@ TEST(HistoryPluginTest, BatchJobsRunThroughZipFunction)
     std::snprintf(szDate, sizeof szDate, "%02d/%02d/%04d", oldDay.nMonth, oldDay.nDay, oldDay.nYear);
     const TzString date = TzFromUtf8(szDate);
     ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, date.c_str(), path.c_str(), nullptr, -1, 1), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     EXPECT_EQ(ReadWholeFile(folder / old), HistoryContent(old));
 
     // The next day has no compressed file: stopped. So is a batch of 0 days.
     ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, nullptr, nullptr, nullptr, -1, 2), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_STOPPED);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_STOPPED);
     ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_STOPPED);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_STOPPED);
     EXPECT_TRUE(messages.Messages().empty());
 }
 

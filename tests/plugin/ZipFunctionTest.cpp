@@ -10,21 +10,11 @@
 
 namespace {
 
-int WaitForJob()
-{
-    for (int i = 0; i < 6000; ++i) {
-        int nStatus = GetZipStatus();
-        if (nStatus != ZIP_STATUS_RUNNING)
-            return nStatus;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return GetZipStatus();
-}
 
 class ZipFunctionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(WaitForJob(), ZIP_STATUS_RUNNING); }
-    void TearDown() override { WaitForJob(); }
+    void SetUp() override { ASSERT_NE(WaitForZipJob(), ZIP_STATUS_RUNNING); }
+    void TearDown() override { WaitForZipJob(); }
     ScratchFolder folder;
     MessageCapture messages;
 };
@@ -42,9 +32,9 @@ TEST_F(ZipFunctionTest, SingleFileJobsRunOnTheWorkerAndEndWithStatus2)
     WriteWholeFile(folder / "src", data);
     TzString src = folder.Wide("src"), packed = folder.Wide("packed"), back = folder.Wide("back");
     ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, 0, nullptr, src.c_str(), packed.c_str(), -1, 0), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 1, nullptr, packed.c_str(), back.c_str(), -1, 0), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     EXPECT_EQ(ReadWholeFile(folder / "back"), data);
     EXPECT_TRUE(messages.Messages().empty());
 }
@@ -53,7 +43,7 @@ TEST_F(ZipFunctionTest, MissingSourceShowsMessageAndStillEndsWith2)
 {
     TzString src = folder.Wide("missing"), dst = folder.Wide("dst");
     ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, 0, nullptr, src.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     EXPECT_EQ(messages.Messages(), std::vector<std::string>({"Couldn't open file!"}));
     EXPECT_FALSE(FileExistsUtf8(folder / "dst"));
 }
@@ -61,7 +51,7 @@ TEST_F(ZipFunctionTest, MissingSourceShowsMessageAndStillEndsWith2)
 TEST_F(ZipFunctionTest, UnknownOperationDoesNothingAndEndsWith2)
 {
     ASSERT_EQ(ZipFunction(7, 0, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK);
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -71,9 +61,9 @@ TEST_F(ZipFunctionTest, NullTargetReusesThePreviousOne)
     WriteWholeFile(folder / "two", BytesOf("second"));
     TzString one = folder.Wide("one"), two = folder.Wide("two"), dst = folder.Wide("dst");
     ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, one.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
-    WaitForJob();
+    WaitForZipJob();
     ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, two.c_str(), nullptr, -1, 0), ZIP_START_OK);
-    WaitForJob();
+    WaitForZipJob();
     EXPECT_EQ(ReadWholeFile(folder / "dst"), BytesOf("second"));
     EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "dst");
 }
@@ -91,7 +81,7 @@ TEST_F(ZipFunctionTest, BusyWhileAJobRunsAndTheRecordStaysAsItWas)
     EXPECT_EQ(theApp.m_nOperation, ZIP_OP_COMPRESS);
     EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "big");
     EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "big.lzw");
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
 }
 
 TEST_F(ZipFunctionTest, TextsLongerThanTheirFieldsRefuseTheCall)
@@ -99,7 +89,7 @@ TEST_F(ZipFunctionTest, TextsLongerThanTheirFieldsRefuseTheCall)
     WriteWholeFile(folder / "src", BytesOf("x"));
     TzString src = folder.Wide("src"), dst = folder.Wide("dst");
     ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, src.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
-    ASSERT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    ASSERT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     TzString longPath(ZIP_PATH_CHARS, u'a'), longDate(ZIP_DATE_CHARS, u'1');
     TzString fits(ZIP_PATH_CHARS - 1, u'b');
     struct Case {
@@ -114,7 +104,7 @@ TEST_F(ZipFunctionTest, TextsLongerThanTheirFieldsRefuseTheCall)
         EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "src");
     }
     ASSERT_EQ(ZipFunction(99, 0, nullptr, fits.c_str(), nullptr, -1, 0), ZIP_START_OK) << "511 characters fit";
-    EXPECT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     EXPECT_EQ(TzStrLen(theApp.m_szPath), ZIP_PATH_CHARS - 1);
 }
 
@@ -124,7 +114,7 @@ TEST_F(ZipFunctionTest, ManyJobsInARowDisposeOfEachThreadObject)
     // previous thread is still on its way out.
     for (int i = 0; i < 200; ++i) {
         ASSERT_EQ(ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0), ZIP_START_OK) << i;
-        ASSERT_EQ(WaitForJob(), ZIP_STATUS_DONE);
+        ASSERT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
     }
 }
 
@@ -160,7 +150,7 @@ TEST_F(ZipFunctionTest, StatusCanBePolledFromManyThreads)
         while (ZipFunction(9, 0, nullptr, nullptr, nullptr, -1, 0) == ZIP_START_BUSY)
             std::this_thread::yield();
     }
-    WaitForJob();
+    WaitForZipJob();
     bStop = true;
     for (int t = 0; t < 4; ++t) {
         while (!pThreads[t]->HasEnded())

@@ -60,16 +60,6 @@ bool ReadThroughPlatform(const std::string& path, Bytes* pData)
     return bOk;
 }
 
-int WaitForZipJob()
-{
-    for (int i = 0; i < 12000; ++i) {
-        int nStatus = GetZipStatus();
-        if (nStatus != ZIP_STATUS_RUNNING)
-            return nStatus;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return GetZipStatus();
-}
 
 std::ostream& operator<<(std::ostream& os, const JobOutcome& o)
 {

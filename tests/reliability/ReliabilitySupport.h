@@ -20,7 +20,6 @@ FolderSnapshot SnapshotOf(const std::string& root);
 bool ReadThroughPlatform(const std::string& path, Bytes* pData);
 
 // Waits for the running job of the plug-in to end; the status it ended with.
-int WaitForZipJob();
 
 // What a job did, as the host sees it.
 struct JobOutcome {
