@@ -11,53 +11,7 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
-constexpr int OP_COMPRESS = 1;
-constexpr int OP_DECOMPRESS = 2;
-constexpr int STATUS_IDLE = 0;
-constexpr int STATUS_RUNNING = 1;
-constexpr int STATUS_DONE = 2;
-constexpr int START_OK = 0;
-constexpr int START_BUSY = 1;
-
-Bytes ReadFileW(const std::wstring& path)
-{
-    Bytes data;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return data;
-    BYTE buffer[65536];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        data.insert(data.end(), buffer, buffer + n);
-    CloseHandle(h);
-    return data;
-}
-
-void WriteFileW(const std::wstring& path, const Bytes& data)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    ASSERT_TRUE(data.empty() || WriteFile(h, data.data(), (DWORD)data.size(), &n, nullptr));
-    CloseHandle(h);
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// TRUE when nobody else holds the file open: an exclusive open succeeds.
-bool OpensExclusively(const std::wstring& path)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
+typedef HostBytes Bytes;
 
 Bytes BytesOf(const char* psz)
 {
@@ -134,14 +88,14 @@ TEST_F(DllHostTest, StatusIsIdleUntilTheFirstJobAndAfterEachReload)
 
 TEST_F(DllHostTest, CompressAndExpandWriteWhatTheLinuxBuildWrites)
 {
-    WriteFileW(Path(L"abc"), BytesOf("abc"));
+    ASSERT_TRUE(WriteFileW(Path(L"abc"), BytesOf("abc")));
     ASSERT_EQ(RunJob(OP_COMPRESS, Path(L"abc"), Path(L"abc.tz")), STATUS_DONE);
     EXPECT_EQ(ReadFileW(Path(L"abc.tz")), Bytes(g_abcPacked, g_abcPacked + sizeof g_abcPacked));
 
     for (size_t i = 0; i < g_nParityCases; ++i) {
         const ParityCase& c = g_parityCases[i];
         const Bytes input = MakeParityInput(c);
-        WriteFileW(Path(L"in"), input);
+        ASSERT_TRUE(WriteFileW(Path(L"in"), input));
         ASSERT_EQ(RunJob(OP_COMPRESS, Path(L"in"), Path(L"in.tz")), STATUS_DONE) << c.pszName;
         const Bytes packed = ReadFileW(Path(L"in.tz"));
         EXPECT_EQ(packed.size(), c.nPackedSize) << c.pszName;
@@ -156,8 +110,8 @@ TEST_F(DllHostTest, SecondCallDuringAJobIsRefusedAndChangesNothing)
 {
     ParityCase big = {"big", PARITY_RANDOM, 24u << 20, 5, 0, 0};
     const Bytes data = MakeParityInput(big);
-    WriteFileW(Path(L"big"), data);
-    WriteFileW(Path(L"other"), BytesOf("other"));
+    ASSERT_TRUE(WriteFileW(Path(L"big"), data));
+    ASSERT_TRUE(WriteFileW(Path(L"other"), BytesOf("other")));
     ASSERT_EQ(m_host.ZipFunction(OP_COMPRESS, 0, nullptr, Path(L"big").c_str(), Path(L"big.tz").c_str(), -1, 0),
               START_OK);
     EXPECT_EQ(m_host.GetZipStatus(), STATUS_RUNNING);
@@ -176,8 +130,8 @@ TEST_F(DllHostTest, SecondCallDuringAJobIsRefusedAndChangesNothing)
 
 TEST_F(DllHostTest, NullTargetReusesThePreviousOne)
 {
-    WriteFileW(Path(L"one"), BytesOf("first"));
-    WriteFileW(Path(L"two"), BytesOf("second"));
+    ASSERT_TRUE(WriteFileW(Path(L"one"), BytesOf("first")));
+    ASSERT_TRUE(WriteFileW(Path(L"two"), BytesOf("second")));
     ASSERT_EQ(RunJob(OP_DECOMPRESS, Path(L"one"), Path(L"dst")), STATUS_DONE);
     ASSERT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"two").c_str(), nullptr, -1, 0), START_OK);
     EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
@@ -194,7 +148,7 @@ TEST_F(DllHostTest, MissingSourceShowsTheMessageAndStillEndsWith2)
 TEST_F(DllHostTest, UnloadDuringAJobEndsItAndFreesItsFiles)
 {
     ParityCase big = {"big", PARITY_RANDOM, 50u << 20, 9, 0, 0};
-    WriteFileW(Path(L"big"), MakeParityInput(big));
+    ASSERT_TRUE(WriteFileW(Path(L"big"), MakeParityInput(big)));
     int nMidJob = 0;
     for (int i = 0; i < 25; ++i) {
         if (!m_host.IsLoaded()) {
@@ -219,7 +173,7 @@ TEST_F(DllHostTest, UnloadDuringAJobEndsItAndFreesItsFiles)
     EXPECT_GT(nMidJob, 15) << "most unloads came while the job ran";
     ASSERT_TRUE(m_host.Load(m_dll));
     EXPECT_EQ(m_host.GetZipStatus(), STATUS_IDLE);
-    WriteFileW(Path(L"abc"), BytesOf("abc"));
+    ASSERT_TRUE(WriteFileW(Path(L"abc"), BytesOf("abc")));
     ASSERT_EQ(RunJob(OP_COMPRESS, Path(L"abc"), Path(L"abc.tz")), STATUS_DONE);
     EXPECT_EQ(ReadFileW(Path(L"abc.tz")), Bytes(g_abcPacked, g_abcPacked + sizeof g_abcPacked));
     EXPECT_TRUE(Messages().empty());
@@ -249,7 +203,7 @@ TEST_F(DllHostTest, ToolTakesUnicodeArguments)
     ASSERT_FALSE(tool.empty()) << "TARNZIP_TOOL names tarnzip.exe";
     const std::wstring source = Path(L"d\u00e4t\u00e4-\u03a9-\u4e2d.txt");
     const std::wstring target = Path(L"\u00e9t\u00e9.tz");
-    WriteFileW(source, BytesOf("abc"));
+    ASSERT_TRUE(WriteFileW(source, BytesOf("abc")));
     std::wstring commandLine = L"\"" + tool + L"\" compress -q \"" + source + L"\" \"" + target + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;

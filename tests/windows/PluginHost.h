@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 typedef int(__cdecl* PFN_ZIP_FUNCTION)(int nOperation, int nMode, const wchar_t* pszStartDate,
                                        const wchar_t* pszPath, const wchar_t* pszTargetPath, int nGroup,
@@ -35,6 +37,26 @@ private:
     PFN_ZIP_FUNCTION m_pfnZipFunction = nullptr;
     PFN_GET_ZIP_STATUS m_pfnGetZipStatus = nullptr;
 };
+
+// The exports' values, as a host writes them down.
+constexpr int OP_COMPRESS = 1;
+constexpr int OP_DECOMPRESS = 2;
+constexpr int MODE_BATCH = 2;
+constexpr int STATUS_IDLE = 0;
+constexpr int STATUS_RUNNING = 1;
+constexpr int STATUS_DONE = 2;
+constexpr int STATUS_STOPPED = 3;
+constexpr int START_OK = 0;
+constexpr int START_BUSY = 1;
+
+typedef std::vector<uint8_t> HostBytes;
+
+// Whole files through the Win32 API, as the host would handle them.
+HostBytes ReadFileW(const std::wstring& path);
+bool WriteFileW(const std::wstring& path, const HostBytes& data);
+bool Exists(const std::wstring& path);
+// TRUE when nobody else holds the file open: an exclusive open succeeds.
+bool OpensExclusively(const std::wstring& path);
 
 // Paths handed to the tests by CTest, made absolute Windows paths.
 std::wstring PluginDllPath();

@@ -15,59 +15,10 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
-constexpr int OP_COMPRESS = 1;
-constexpr int OP_DECOMPRESS = 2;
-constexpr int MODE_BATCH = 2;
-constexpr int STATUS_IDLE = 0;
-constexpr int STATUS_RUNNING = 1;
-constexpr int STATUS_DONE = 2;
-constexpr int STATUS_STOPPED = 3;
-constexpr int START_OK = 0;
-constexpr int START_BUSY = 1;
+typedef HostBytes Bytes;
 
 constexpr int HISTORY_DAYS = 4;
 constexpr int UNLOAD_CYCLES = 40;
-
-Bytes ReadFileW(const std::wstring& path)
-{
-    Bytes data;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return data;
-    static BYTE buffer[65536];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        data.insert(data.end(), buffer, buffer + n);
-    CloseHandle(h);
-    return data;
-}
-
-bool WriteFileW(const std::wstring& path, const Bytes& data)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD n = 0;
-    const bool bOk = data.empty() || (WriteFile(h, data.data(), (DWORD)data.size(), &n, nullptr) && n == data.size());
-    CloseHandle(h);
-    return bOk;
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool OpensExclusively(const std::wstring& path)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
 
 // Noon of the local date nDays before today.
 SYSTEMTIME DaysAgo(int nDays)
@@ -205,10 +156,12 @@ protected:
         for (const HistoryFile& f : m_files) {
             const std::string name = std::filesystem::path(f.stem).string();
             const bool bHst = Exists(Path(f.stem + L".hst")), bHsz = Exists(Path(f.stem + L".hsz"));
-            if (bHst)
+            if (bHst) {
                 EXPECT_TRUE(ReadFileW(Path(f.stem + L".hst")) == f.content) << "cycle " << nCycle << ": " << name;
-            if (bHsz)
+            }
+            if (bHsz) {
                 EXPECT_TRUE(ReadFileW(Path(f.stem + L".hsz")) == f.packed) << "cycle " << nCycle << ": " << name;
+            }
             if (bCompress)
                 EXPECT_TRUE(bHst || bHsz) << "cycle " << nCycle << ": " << name << " lost";
             else
