@@ -43,6 +43,28 @@ void Skip(CHistoryObserver* pObserver, const WCHAR* pszName, HistorySkipReason n
     Report(pObserver, event);
 }
 
+// The counterpart of a found file's name (the other extension), or FALSE
+// after the observer heard that the extension is not exactly the job's.
+bool FoundCounterpart(CHistoryObserver* pObserver, const WCHAR* pszName, const WCHAR* pszFrom, const WCHAR* pszTo,
+                      TzString* pTarget)
+{
+    if (ChangeHistoryExtension(pszName, pszFrom, pszTo, pTarget))
+        return true;
+    Skip(pObserver, pszName, HISTORY_SKIP_EXTENSION);
+    return false;
+}
+
+HistoryFileEvent TranscodeEvent(const WCHAR* pszName, const TzString& source, const TzString& target,
+                                TranscodeResult* pResult)
+{
+    HistoryFileEvent event;
+    event.pszName = pszName;
+    event.pszSource = source.c_str();
+    event.pszTarget = target.c_str();
+    event.pResult = pResult;
+    return event;
+}
+
 // Both jobs take the folder with its separator, added to the record itself.
 // Either separator counts as present. FALSE for an empty folder, which the
 // separator would turn into the root, or one without room for it.
@@ -103,10 +125,8 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
             return ZIP_STATUS_STOPPED;
         const WCHAR* pszName = search.GetFileName();
         TzString target;
-        if (!ChangeHistoryExtension(pszName, HISTORY_EXT_PLAIN, HISTORY_EXT_COMPRESSED, &target)) {
-            Skip(pObserver, pszName, HISTORY_SKIP_EXTENSION);
+        if (!FoundCounterpart(pObserver, pszName, HISTORY_EXT_PLAIN, HISTORY_EXT_COMPRESSED, &target))
             continue;
-        }
         int64_t t;
         if (!LocalMidnight(DateFromHistoryName(pszName), nNow, &t)) {
             Skip(pObserver, pszName, HISTORY_SKIP_NO_DATE);
@@ -125,12 +145,8 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
         const TzString source = TzString(job.pszPath) + pszName;
         target = TzString(job.pszPath) + target;
 
-        HistoryFileEvent event;
         TranscodeResult result;
-        event.pszName = pszName;
-        event.pszSource = source.c_str();
-        event.pszTarget = target.c_str();
-        event.pResult = &result;
+        HistoryFileEvent event = TranscodeEvent(pszName, source, target, &result);
         // TRUE means the compressed file is complete, on the disk and under
         // its final name; only then may the history file go.
         if (pTranscoder ? pTranscoder->Transcode(source.c_str(), target.c_str(), COMPRESS_LZW, &result)
@@ -176,22 +192,16 @@ int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, i
                 return ZIP_STATUS_STOPPED;
             const WCHAR* pszName = search.GetFileName();
             TzString target;
-            if (!ChangeHistoryExtension(pszName, HISTORY_EXT_COMPRESSED, HISTORY_EXT_PLAIN, &target)) {
-                Skip(pObserver, pszName, HISTORY_SKIP_EXTENSION);
+            if (!FoundCounterpart(pObserver, pszName, HISTORY_EXT_COMPRESSED, HISTORY_EXT_PLAIN, &target))
                 continue;
-            }
             const TzString source = TzString(job.pszPath) + pszName;
             target = TzString(job.pszPath) + target;
             if (TzPathExists(target.c_str())) {
                 Skip(pObserver, pszName, HISTORY_SKIP_EXISTS);
                 continue;
             }
-            HistoryFileEvent event;
             TranscodeResult result;
-            event.pszName = pszName;
-            event.pszSource = source.c_str();
-            event.pszTarget = target.c_str();
-            event.pResult = &result;
+            HistoryFileEvent event = TranscodeEvent(pszName, source, target, &result);
             event.nOutcome = TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_NONE, &result) ? HISTORY_DONE
                                                                                                     : HISTORY_FAILED;
             Report(pObserver, event);
