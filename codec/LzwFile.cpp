@@ -9,25 +9,6 @@ namespace {
 constexpr uint32_t LZW_NODE_ONE = 1u << 24;  // has a first child
 constexpr uint32_t LZW_NODE_MANY = 1u << 25; // has further children, in the hash map
 
-// Decoder entries: where the string was last delivered, its length, its first byte.
-constexpr int LZW_ENTRY_LENGTH_SHIFT = 32;
-constexpr int LZW_ENTRY_FIRST_SHIFT = 48;
-
-inline uint64_t MakeEntry(UINT nPos, UINT nLength, UINT nFirst)
-{
-    return (uint64_t)nPos | ((uint64_t)nLength << LZW_ENTRY_LENGTH_SHIFT) | ((uint64_t)nFirst << LZW_ENTRY_FIRST_SHIFT);
-}
-
-inline UINT EntryLength(uint64_t e)
-{
-    return (UINT)(e >> LZW_ENTRY_LENGTH_SHIFT) & 0xFFFF;
-}
-
-inline UINT EntryFirst(uint64_t e)
-{
-    return (UINT)(e >> LZW_ENTRY_FIRST_SHIFT) & 0xFF;
-}
-
 inline void Prefetch(const void* p)
 {
 #if defined(__GNUC__)
@@ -73,10 +54,11 @@ struct CLzwFile::CEncoderTables {
 };
 
 struct CLzwFile::CDecoderTables {
-    // Where the string was last delivered (its place in the run's output),
-    // its length and its first byte.
-    uint64_t entry[LZW_TABLE_SIZE];
-    // Prefix code and last byte, for strings no longer in the caller's buffer.
+    // Per code: where its string was last delivered (its place in the run's
+    // output) and its length; the prefix code and last byte make the chain
+    // for strings no longer in the caller's buffer.
+    uint32_t pos[LZW_TABLE_SIZE];
+    uint16_t length[LZW_TABLE_SIZE];
     uint16_t prefix[LZW_TABLE_SIZE];
     BYTE suffix[LZW_TABLE_SIZE];
     BYTE stack[LZW_TABLE_SIZE]; // a string, last byte first
@@ -103,7 +85,7 @@ BOOL CLzwFile::AllocDictionary(bool bEncoder)
     m_bDictAllocated = m_pDecoder != nullptr;
     if (m_bDictAllocated)
         for (UINT c = 0; c < 256; ++c)
-            m_pDecoder->entry[c] = MakeEntry(0, 1, c);
+            m_pDecoder->length[c] = 1;
     return m_bDictAllocated;
 }
 
@@ -272,7 +254,7 @@ void CLzwFile::UnwindCode(UINT nCode, BYTE* pLast)
 void CLzwFile::DeliverCode(UINT nCode)
 {
     CDecoderTables& t = *m_pDecoder;
-    const UINT nLength = EntryLength(t.entry[nCode]);
+    const UINT nLength = t.length[nCode];
     BYTE* pStack = t.stack;
     UINT n = 0;
     while (nCode > 255) {
@@ -306,9 +288,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
         }
     }
 
-    uint64_t* const pEntry = m_pDecoder->entry;
-    uint16_t* const pPrefix = m_pDecoder->prefix;
-    BYTE* const pSuffix = m_pDecoder->suffix;
+    CDecoderTables& t = *m_pDecoder;
     // Places in the run map to places in pOut by nBase: place = index +
     // nBase. A run's output stays below 2^32 bytes (at most 34765 strings
     // of at most 35023 bytes), so places fit 32 bits.
@@ -317,6 +297,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
     UINT nBits = m_nCodeBits;
     UINT nOld = m_nOldCode;
     UINT nOldPos = m_nOldPos;
+    UINT nOldLength = t.length[nOld];
     UINT nOldFirst = (BYTE)m_nCharacter;
     CBitReader in(*this);
 
@@ -346,6 +327,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
             pOut[nDelivered++] = (BYTE)nFirst;
             nOld = nOldFirst = nFirst;
             nOldPos = 0;
+            nOldLength = 1;
             nState = LZW_READ_STRING;
             if (nDelivered == nCount)
                 return finish(nState);
@@ -373,25 +355,28 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
         // The entry for the previous string ends with this string's first
         // byte. For the code not yet defined that byte is the previous
         // string's first, so defining the entry first makes it decodable.
-        const bool bNew = nCode == nNext;
-        const UINT nFirst = bNew ? nOldFirst : EntryFirst(pEntry[nCode]);
-        const UINT nOldLength = EntryLength(pEntry[nOld]);
-        pEntry[nNext] = MakeEntry(nOldPos, nOldLength + 1, nOldFirst);
-        pPrefix[nNext] = (uint16_t)nOld;
-        pSuffix[nNext] = (BYTE)nFirst;
-        ++nNext;
+        const UINT nNew = nNext++;
+        const bool bNew = nCode == nNew;
+        t.pos[nNew] = nOldPos;
+        t.length[nNew] = (uint16_t)(nOldLength + 1);
+        t.prefix[nNew] = (uint16_t)nOld;
+        if (bNew)
+            t.suffix[nNew] = (BYTE)nOldFirst;
 
-        const uint64_t e = pEntry[nCode];
-        const UINT nLength = EntryLength(e);
+        const UINT nLength = bNew ? nOldLength + 1 : t.length[nCode];
         const UINT nPos = (UINT)(nBase + (int64_t)nDelivered);
         BYTE* const pDst = pOut + nDelivered;
         const UINT nRoom = nCount - nDelivered;
+        UINT nFirst;
         if (nLength > nRoom) {
             // The string does not fit: the rest waits in the stack.
             DeliverCode(nCode);
+            nFirst = t.stack[nLength - 1];
+            t.suffix[nNew] = (BYTE)nFirst;
             nDelivered += DrainStack(pDst, nRoom);
             nOld = nCode;
             nOldPos = nPos;
+            nOldLength = nLength;
             nOldFirst = nFirst;
             return finish(LZW_READ_STRING);
         }
@@ -403,8 +388,8 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
             // same bytes, as a code always stands for the same string in a
             // run. A new code's string is the previous string (just before
             // pDst) and its first byte.
-            const UINT nCopy = bNew ? nLength - 1 : nLength;
-            const int64_t nSrc = (int64_t)(UINT)e - nBase;
+            const UINT nCopy = bNew ? nOldLength : nLength;
+            const int64_t nSrc = (int64_t)t.pos[nCode] - nBase;
             if (nSrc >= 0 && nSrc + (int64_t)nCopy <= (int64_t)nDelivered) {
                 const BYTE* const pSrc = pOut + nSrc;
                 if (nRoom - nLength >= 16)
@@ -412,17 +397,20 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
                 else
                     std::memcpy(pDst, pSrc, nCopy);
                 if (bNew)
-                    pDst[nCopy] = (BYTE)nFirst;
+                    pDst[nCopy] = (BYTE)nOldFirst;
             } else {
                 UnwindCode(nCode, pDst + nLength - 1);
             }
             // Copy from the latest delivery next time: it is the likeliest
             // to be in the caller's buffer.
-            pEntry[nCode] = (e & ~0xFFFFFFFFull) | nPos;
+            t.pos[nCode] = nPos;
         }
+        nFirst = *pDst;
+        t.suffix[nNew] = (BYTE)nFirst;
         nDelivered += nLength;
         nOld = nCode;
         nOldPos = nPos;
+        nOldLength = nLength;
         nOldFirst = nFirst;
         if (nDelivered == nCount)
             return finish(nState);
