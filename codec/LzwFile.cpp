@@ -3,6 +3,15 @@
 #include <cstring>
 #include <new>
 
+// Branch hints for the rare cases of the coding loops.
+#if defined(__GNUC__)
+#define LZW_LIKELY(x) __builtin_expect(!!(x), 1)
+#define LZW_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define LZW_LIKELY(x) (x)
+#define LZW_UNLIKELY(x) (x)
+#endif
+
 namespace {
 
 // Node records: the first child's code and byte, and two flags.
@@ -200,17 +209,17 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
         // goes out.
         t.node[nNext] = 0;
         ++nNext;
-        if ((int)i % (int)COMPRESS_PROGRESS_STEP == 0)
+        if (LZW_UNLIKELY((int)i % (int)COMPRESS_PROGRESS_STEP == 0))
             ReportProgress(i);
         out.Put(nString, (int)nBits);
         nString = c;
-        if (nNext > LZW_MAX_CODE) {
+        if (LZW_UNLIKELY(nNext > LZW_MAX_CODE)) {
             out.Put(LZW_CODE_RESET, (int)nBits);
             ResetDictionary();
             nNext = m_nNextCode;
             nBits = m_nCodeBits;
             nWidenAt = m_nWidenAt;
-        } else if (nNext > nWidenAt) {
+        } else if (LZW_UNLIKELY(nNext > nWidenAt)) {
             out.Put(LZW_CODE_WIDEN, (int)nBits);
             ++nBits;
             nWidenAt = nWidenAt * 2 + 1;
@@ -315,7 +324,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
 
     UINT nState = m_nReadState;
     for (;;) {
-        if (nState == LZW_READ_FRESH) {
+        if (LZW_UNLIKELY(nState == LZW_READ_FRESH)) {
             // Start of a run: an empty dictionary and a single byte.
             ResetDictionary();
             nNext = m_nNextCode;
@@ -334,7 +343,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
         }
 
         const UINT nCode = in.Get((int)nBits);
-        if (nCode - LZW_CODE_END < 3) {
+        if (LZW_UNLIKELY(nCode - LZW_CODE_END < 3)) {
             if (nCode == LZW_CODE_END)
                 return finish(LZW_READ_ENDED);
             if (nCode == LZW_CODE_RESET) {
@@ -349,7 +358,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
         // A valid stream names only defined codes and the one the encoder
         // has just given out; the table and every chain stay in range
         // because each entry's prefix is a lower code.
-        if (nCode > nNext || nNext >= LZW_TABLE_SIZE)
+        if (LZW_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
             return finish(LZW_READ_ENDED);
 
         // The entry for the previous string ends with this string's first
@@ -368,7 +377,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
         BYTE* const pDst = pOut + nDelivered;
         const UINT nRoom = nCount - nDelivered;
         UINT nFirst;
-        if (nLength > nRoom) {
+        if (LZW_UNLIKELY(nLength > nRoom)) {
             // The string does not fit: the rest waits in the stack.
             DeliverCode(nCode);
             nFirst = t.stack[nLength - 1];
@@ -390,7 +399,7 @@ UINT CLzwFile::Read(void* pBuffer, UINT nCount)
             // pDst) and its first byte.
             const UINT nCopy = bNew ? nOldLength : nLength;
             const int64_t nSrc = (int64_t)t.pos[nCode] - nBase;
-            if (nSrc >= 0 && nSrc + (int64_t)nCopy <= (int64_t)nDelivered) {
+            if (LZW_LIKELY(nSrc >= 0 && nSrc + (int64_t)nCopy <= (int64_t)nDelivered)) {
                 const BYTE* const pSrc = pOut + nSrc;
                 if (nRoom - nLength >= 16)
                     CopyAhead(pDst, pSrc, nCopy);
