@@ -75,12 +75,13 @@ TEST(ByteChannelTest, ReadsOfAnySizeGiveTheBytesAndCountersOfSingleBytes)
 {
     ScratchFolder folder;
     const Bytes data = PseudoRandomBytes(200000, 5);
-    WriteWholeFile(folder / "in", data);
-    TzString path = folder.Wide("in");
+    // Two copies: every open is exclusive.
+    WriteWholeFile(folder / "in1", data);
+    WriteWholeFile(folder / "in2", data);
     for (const auto& split : g_splits) {
         CChannelProbe bytewise(COMPRESS_NONE), chunked(COMPRESS_NONE);
-        ASSERT_TRUE(bytewise.Open(path.c_str(), CFile::modeRead));
-        ASSERT_TRUE(chunked.Open(path.c_str(), CFile::modeRead));
+        ASSERT_TRUE(bytewise.Open(folder.Wide("in1").c_str(), CFile::modeRead));
+        ASSERT_TRUE(chunked.Open(folder.Wide("in2").c_str(), CFile::modeRead));
         Bytes got;
         for (size_t nCall = 0;; ++nCall) {
             Bytes chunk(split(nCall));
