@@ -209,6 +209,8 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
         // goes out.
         t.node[nNext] = 0;
         ++nNext;
+        // As OutputBits with progress on: the byte's index first, when it
+        // is a multiple of 1000, then the code.
         if (LZW_UNLIKELY((int)i % (int)COMPRESS_PROGRESS_STEP == 0))
             ReportProgress(i);
         out.Put(nString, (int)nBits);

@@ -45,9 +45,10 @@ private:
 
     // Encoder. The dictionary is a trie kept in three tables; which table
     // holds a string does not change which code it gets, so the payload is
-    // the one the described hash table gives. Decoder: per code, where its
-    // string was last delivered, and its chain of prefixes. Each direction's
-    // tables are one block (one base address for the loops).
+    // that of the format's open-addressing table of 35023 slots (the model
+    // in tests/codec/LzwReferenceTest.cpp). Decoder: per code, where its
+    // string was last delivered, and its chain of prefixes. Each
+    // direction's tables are one block (one base address for the loops).
     struct CEncoderTables;
     struct CDecoderTables;
     std::unique_ptr<CEncoderTables> m_pEncoder;
