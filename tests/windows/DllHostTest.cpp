@@ -24,12 +24,7 @@ protected:
     {
         m_dll = PluginDllPath();
         ASSERT_FALSE(m_dll.empty()) << "TARNZIP_DLL names the DLL under test";
-        wchar_t szTemp[MAX_PATH];
-        GetTempPathW(MAX_PATH, szTemp);
-        static int nCounter = 0;
-        m_folder = std::wstring(szTemp) + L"tarnzip-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                   std::to_wstring(++nCounter);
-        std::filesystem::create_directories(m_folder);
+        m_folder = MakeHostFolder(L"tarnzip-host-");
         // Messages go to a file: a box would wait for a click that never comes.
         SetEnvironmentVariableW(L"TARNZIP_MESSAGE_LOG", Path(L"messages.log").c_str());
         ASSERT_TRUE(m_host.Load(m_dll)) << "LoadLibraryW failed: " << GetLastError();

@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include <filesystem>
 #include <vector>
 
 bool CPluginHost::Load(const std::wstring& dllPath)
@@ -105,4 +106,15 @@ bool OpensExclusively(const std::wstring& path)
         return false;
     CloseHandle(h);
     return true;
+}
+
+std::wstring MakeHostFolder(const wchar_t* pszPrefix)
+{
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    static int nCounter = 0;
+    std::wstring folder = std::wstring(szTemp) + pszPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(++nCounter);
+    std::filesystem::create_directories(folder);
+    return folder;
 }

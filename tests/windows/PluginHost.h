@@ -58,6 +58,10 @@ bool Exists(const std::wstring& path);
 // TRUE when nobody else holds the file open: an exclusive open succeeds.
 bool OpensExclusively(const std::wstring& path);
 
+// A new folder under the temporary folder, named after the prefix, the
+// process and a counter, so test programs run side by side never share one.
+std::wstring MakeHostFolder(const wchar_t* pszPrefix);
+
 // Paths handed to the tests by CTest, made absolute Windows paths.
 std::wstring PluginDllPath();
 std::wstring ToolPath();

@@ -75,12 +75,7 @@ protected:
     {
         m_dll = PluginDllPath();
         ASSERT_FALSE(m_dll.empty()) << "TARNZIP_DLL names the DLL under test";
-        wchar_t szTemp[MAX_PATH];
-        GetTempPathW(MAX_PATH, szTemp);
-        static int nCounter = 0;
-        m_folder = std::wstring(szTemp) + L"tarnzip-load-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                   std::to_wstring(++nCounter);
-        std::filesystem::create_directories(m_folder);
+        m_folder = MakeHostFolder(L"tarnzip-load-");
         // Messages go to a file outside the history folder: a box would
         // wait for a click that never comes.
         m_log = m_folder + L"-messages.log";
