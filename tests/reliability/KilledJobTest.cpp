@@ -184,8 +184,10 @@ TEST_P(KilledJobTest, KilledAtAnyMomentLeavesEveryFileWholeAndTheNextRunFinishes
     // Moments from the start of the process to the job's end.
     std::mt19937 rng(Compressing() ? 1 : 2);
     std::uniform_int_distribution<long> moment(0, nJobUs);
+    // A loaded machine starts the child late, so some kills land before the
+    // job: go on until enough have come while it ran.
     int nMidJob = 0;
-    for (int i = 0; i < KILLED_RUNS; ++i) {
+    for (int i = 0; i < KILLED_RUNS || (nMidJob <= KILLED_RUNS / 2 && i < 4 * KILLED_RUNS); ++i) {
         SCOPED_TRACE("run " + std::to_string(i));
         Reset();
         nMidJob += RunChild(moment(rng));
