@@ -228,8 +228,10 @@ TEST_F(UnloadUnderLoadTest, BatchJobsUnloadedMidJobLoseNoHistoryAndTheNextRunFin
 
     std::mt19937 rng(8);
     std::uniform_int_distribution<DWORD> moment(0, nJobMs);
+    // On a loaded machine the times vary and some unloads come after the
+    // job: go on until enough have come while it ran.
     int nMidJob = 0;
-    for (int i = 0; i < UNLOAD_CYCLES; ++i) {
+    for (int i = 0; i < UNLOAD_CYCLES || (nMidJob <= UNLOAD_CYCLES / 3 && i < 3 * UNLOAD_CYCLES); ++i) {
         const bool bCompress = i % 2 == 0;
         PutHistory(!bCompress);
         ASSERT_TRUE(m_host.Load(m_dll)) << i;
