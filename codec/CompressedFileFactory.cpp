@@ -5,7 +5,6 @@
 #include "codec/LzwFile.h"
 #include "codec/UncompressedFile.h"
 
-#include <cstring>
 #include <new>
 
 int DetectCompressionType(const WCHAR* pszPath)
@@ -13,7 +12,7 @@ int DetectCompressionType(const WCHAR* pszPath)
     CFile file;
     if (!pszPath || !file.Open(pszPath, CFile::modeRead))
         return COMPRESS_NONE;
-    char magic[COMPRESS_MAGIC_SIZE];
+    BYTE magic[COMPRESS_MAGIC_SIZE];
     UINT nGot = 0;
     try {
         nGot = file.Read(magic, COMPRESS_MAGIC_SIZE);
@@ -21,12 +20,7 @@ int DetectCompressionType(const WCHAR* pszPath)
     } catch (const CFileException&) {
         return COMPRESS_NONE;
     }
-    if (nGot < COMPRESS_MAGIC_SIZE)
-        return COMPRESS_NONE;
-    for (int nType = COMPRESS_HUFFMAN; nType <= COMPRESS_LZW; ++nType)
-        if (std::memcmp(magic, g_szCompressionMagic[nType], COMPRESS_MAGIC_SIZE) == 0)
-            return nType;
-    return COMPRESS_NONE;
+    return DetectCompressionTypeOfData(magic, nGot);
 }
 
 CCompressedFile* CreateCompressedFile(const WCHAR* pszPath, COMPRESS_PROGRESS_PROC pfnProgress, int nType)
