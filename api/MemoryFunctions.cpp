@@ -69,7 +69,7 @@ std::vector<std::uint8_t> decode(const void* data, std::size_t size)
         // header cut short or never patched (both counters 0) names no size,
         // and a stream that needs bits past the end of the data was cut.
         const UINT nSize = reader->m_nUncompressedSize;
-        if (IsCompressedType(nType) && (size < COMPRESS_HEADER_SIZE || (nSize == 0 && reader->m_nPayloadSize == 0)))
+        if (reader->HeaderIsUnusable(size))
             detail::Throw(ErrorKind::read, "Couldn't decode: the header is cut short or was never completed");
         // The header's size is only a claim: the output grows with what
         // the payload really yields, block by block.

@@ -43,6 +43,15 @@ public:
     // gets there, as a reader stops at the header's size before the end
     // code's dropped bits. Checked after a Read.
     bool ReadPastEnd() const { return m_nPastEndBytes * 8 > (uint64_t)m_nBitCount; }
+    // A container cut inside its header, or one whose header was never
+    // patched (both counters still 0, as a writer that never closed leaves
+    // it), names no size to go by: expanding it to nothing would pass a
+    // damaged file for an empty one. nSourceBytes is the whole source's size.
+    bool HeaderIsUnusable(uint64_t nSourceBytes) const
+    {
+        return IsCompressedType(m_nCompressionType) &&
+               (nSourceBytes < COMPRESS_HEADER_SIZE || (m_nUncompressedSize == 0 && m_nPayloadSize == 0));
+    }
 
     // The counters of the container header: read from the file when reading,
     // counted while writing and patched into the header by Close.

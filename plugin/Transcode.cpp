@@ -94,12 +94,7 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     // be held by a container, nor transferred by its counter.
     if (reader->m_nCompressionType == COMPRESS_NONE && result.nSourceBytes > 0xFFFFFFFFull)
         return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
-    // A container cut inside its header, or one whose header was never
-    // patched (both counters still 0, as a writer that never closed leaves
-    // it), names no size to go by: expanding it to nothing would pass a
-    // damaged file for an empty one.
-    if (IsCompressedType(reader->m_nCompressionType) &&
-        (result.nSourceBytes < COMPRESS_HEADER_SIZE || (nSize == 0 && reader->m_nPayloadSize == 0)))
+    if (reader->HeaderIsUnusable(result.nSourceBytes))
         return Fail(result, TRANSCODE_READ, pszSource, 0);
 
     GlobalBlock block;
