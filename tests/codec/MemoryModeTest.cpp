@@ -152,21 +152,7 @@ TEST_F(MemoryModeTest, AppendingAddsCountersAndPayloadAtTheOldEnd)
 
 TEST_F(MemoryModeTest, ReadingSetsCountersFromHeaderOrLength)
 {
-    struct Case {
-        const char* name;
-        Bytes content;
-        int nType;
-        UINT nUncompressed, nPayload;
-    } cases[] = {
-        {"plain", BytesOf("hello world"), COMPRESS_NONE, 11, 11},
-        {"typed", Bytes({'*', '*', '+', '+', 'L', 'Z', 'W', ' ', 7, 0, 0, 0, 9, 0, 0, 0}), COMPRESS_LZW, 7, 9},
-        {"magic only", BytesOf("**++HUFF"), COMPRESS_HUFFMAN, 0, 0},
-        {"half header", Bytes({'*', '*', '+', '+', 'L', 'Z', 'S', 'S', 5, 0, 0, 0, 1}), COMPRESS_LZSS, 5, 0},
-        {"near miss", BytesOf("**++LZWx12345678"), COMPRESS_NONE, 16, 16},
-        {"short", BytesOf("**++LZ"), COMPRESS_NONE, 6, 6},
-        {"empty", {}, COMPRESS_NONE, 0, 0},
-    };
-    for (const Case& c : cases) {
+    for (const HeaderCase& c : HeaderCases()) {
         EXPECT_EQ(DetectCompressionTypeOfData(c.content.data(), c.content.size()), c.nType) << c.name;
         CChannelProbe probe(COMPRESS_NONE);
         ASSERT_TRUE(probe.AttachMemory(c.content.data(), c.content.size()));
