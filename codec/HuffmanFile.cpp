@@ -80,12 +80,14 @@ void CHuffmanFile::UpdateWeights(int c)
 {
     if (m_Nodes[HUFF_ROOT_NODE].nWeight == HUFF_MAX_WEIGHT)
         HalveWeights();
-    int nNode = m_Leaf[c];
-    if (nNode == -1)
+    if (m_Leaf[c] == -1)
         return;
     HuffNode* const pNodes = m_Nodes;
-    // The root has no node before it to swap with; it is counted last.
-    while (nNode > HUFF_ROOT_NODE) {
+    // Unsigned node numbers: the step from a node to its parent is then one
+    // load and one shift, the loop's whole critical path. The root has no
+    // node before it to swap with; it is counted last.
+    UINT nNode = (UINT)m_Leaf[c];
+    while (nNode != HUFF_ROOT_NODE) {
         const UINT nWeight = ++pNodes[nNode].nWeight;
         if (pNodes[nNode - 1].nWeight < nWeight) {
             // The weights before this node never increase with the index, so
@@ -93,26 +95,25 @@ void CHuffmanFile::UpdateWeights(int c)
             // at nNode - 1, and its first node is where a step-by-step
             // search down from nNode stops. Most runs are a single node;
             // longer ones are bisected.
-            int nHigh = nNode - 1;
-            int nLow = nHigh;
+            UINT nHigh = nNode - 1;
+            UINT nLow = nHigh;
             if (nHigh > 0 && pNodes[nHigh - 1].nWeight < nWeight) {
                 nLow = 0;
                 --nHigh;
                 while (nLow < nHigh) {
-                    const int nMid = (nLow + nHigh) >> 1;
+                    const UINT nMid = (nLow + nHigh) >> 1;
                     if (pNodes[nMid].nWeight < nWeight)
                         nHigh = nMid;
                     else
                         nLow = nMid + 1;
                 }
             }
-            SwapNodes(nNode, nLow);
+            SwapNodes((int)nNode, (int)nLow);
             nNode = nLow;
         }
-        nNode = pNodes[nNode].nParent;
+        nNode = (UINT)pNodes[nNode].nParent;
     }
-    if (nNode == HUFF_ROOT_NODE)
-        ++pNodes[HUFF_ROOT_NODE].nWeight;
+    ++pNodes[HUFF_ROOT_NODE].nWeight;
 }
 
 // Exchanges the subtrees at i and j; each slot keeps its own parent.
@@ -219,12 +220,12 @@ UINT CHuffmanFile::Read(void* pBuffer, UINT nCount)
     const HuffNode* const pNodes = m_Nodes;
     UINT nDelivered = 0;
     while (nDelivered < nCount) {
-        int nNode = HUFF_ROOT_NODE;
+        UINT nNode = HUFF_ROOT_NODE;
         while (!pNodes[nNode].bChildIsLeaf) {
             if (nBits == 0)
                 refill();
             --nBits;
-            nNode = pNodes[nNode].nChild + (int)((nRack >> nBits) & 1);
+            nNode = (UINT)pNodes[nNode].nChild + (UINT)((nRack >> nBits) & 1);
         }
         int c = pNodes[nNode].nChild;
         if (c == HUFF_END_OF_STREAM) {
