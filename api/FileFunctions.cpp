@@ -4,7 +4,7 @@
 
 #include "codec/CompressedFileFactory.h"
 #include "platform/File.h"
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 
 #include <memory>
 

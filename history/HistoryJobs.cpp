@@ -2,7 +2,7 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/HistoryNames.h"
-#include "plugin/JobStop.h"
+#include "transcode/JobStop.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"

@@ -9,7 +9,7 @@
 
 #include "platform/Text.h"
 #include "platform/Types.h"
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "plugin/TarnZipApp.h"
 
 #include "locale/Language.h"
-#include "plugin/JobStop.h"
+#include "transcode/JobStop.h"
 #include "platform/ModuleState.h"
 #include "platform/Text.h"
 

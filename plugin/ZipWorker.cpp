@@ -2,7 +2,7 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/HistoryJobs.h"
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 #include "platform/ModuleState.h"
 
 // The batch jobs see the record through a view; the folder separator they

@@ -8,7 +8,7 @@
 #include "codec/LzssFile.h"
 #include "codec/LzwFile.h"
 #include "platform/FaultInjection.h"
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 
 #include <cerrno>
 #include <memory>

@@ -5,7 +5,7 @@
 // idle.
 #include "TestSupport.h"
 
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 #include "plugin/ZipTypes.h"
 
 #include <chrono>

@@ -7,7 +7,7 @@
 
 #include "codec/CompressionTypes.h"
 #include "platform/FaultInjection.h"
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 #include "plugin/ZipExports.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "ParityData.h"
 
 #include "codec/CompressionTypes.h"
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "plugin/JobStop.h"
+#include "transcode/JobStop.h"
 
 #include <atomic>
 

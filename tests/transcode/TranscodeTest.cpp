@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "codec/CompressionTypes.h"
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 
 #include <filesystem>
 

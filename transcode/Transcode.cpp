@@ -1,7 +1,7 @@
-#include "plugin/Transcode.h"
+#include "transcode/Transcode.h"
 
 #include "codec/CompressedFileFactory.h"
-#include "plugin/JobStop.h"
+#include "transcode/JobStop.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
 #include "platform/MessageBox.h"

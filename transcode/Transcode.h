@@ -15,7 +15,7 @@ enum TranscodeFailure {
     TRANSCODE_OPEN_TARGET, // "Couldn't open!"
     TRANSCODE_READ,       // "Couldn't read file!" (short or failing source)
     TRANSCODE_WRITE,      // "Couldn't write file!" (failing destination)
-    TRANSCODE_STOPPED,    // the job was asked to stop (plugin/JobStop.h); no message
+    TRANSCODE_STOPPED,    // the job was asked to stop (transcode/JobStop.h); no message
 };
 
 struct TranscodeResult {
