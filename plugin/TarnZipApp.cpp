@@ -66,6 +66,19 @@ static bool Fits(const WCHAR* psz, size_t nCap)
     return !psz || TzStrLen(psz) < nCap;
 }
 
+// A null text would leave its field as the previous job left it: a batch
+// job would then work on (and delete in) the previous job's folder. The
+// texts a job reads must come with the call.
+static bool HasJobTexts(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
+                        const WCHAR* pszTargetPath)
+{
+    if (nOperation != ZIP_OP_COMPRESS && nOperation != ZIP_OP_DECOMPRESS)
+        return true;
+    if (nMode != ZIP_MODE_BATCH)
+        return pszPath && pszTargetPath;
+    return pszPath && (nOperation == ZIP_OP_COMPRESS || pszStartDate);
+}
+
 int CTarnZipApp::StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
                           const WCHAR* pszTargetPath, int nGroup, int nDays)
 {
@@ -75,7 +88,8 @@ int CTarnZipApp::StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, 
     // A cut path would name another file, and batch jobs delete files: a
     // text that does not fit refuses the whole call.
     if (!Fits(pszStartDate, ZIP_DATE_CHARS) || !Fits(pszPath, ZIP_PATH_CHARS) ||
-        !Fits(pszTargetPath, ZIP_PATH_CHARS))
+        !Fits(pszTargetPath, ZIP_PATH_CHARS) ||
+        !HasJobTexts(nOperation, nMode, pszStartDate, pszPath, pszTargetPath))
         return ZIP_START_NO_THREAD;
 
     m_nOperation = nOperation;

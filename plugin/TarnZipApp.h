@@ -16,8 +16,9 @@ public:
     int ExitInstance() override;
 
     // Stores a job and starts its worker thread: ZIP_START_OK, ZIP_START_BUSY
-    // while a job runs, ZIP_START_NO_THREAD when nothing was started. A null
-    // text leaves its field as the previous job left it.
+    // while a job runs, ZIP_START_NO_THREAD when nothing was started: also
+    // for a text longer than its field, and for a null text in a field the
+    // job uses. A null text the job does not use leaves its field alone.
     int StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
                  const WCHAR* pszTargetPath, int nGroup, int nDays);
     int GetStatus();

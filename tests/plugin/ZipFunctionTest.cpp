@@ -55,17 +55,44 @@ TEST_F(ZipFunctionTest, UnknownOperationDoesNothingAndEndsWith2)
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-TEST_F(ZipFunctionTest, NullTargetReusesThePreviousOne)
+TEST_F(ZipFunctionTest, ANullTextTheJobUsesRefusesTheCall)
 {
+    // The previous job's texts stay in the record; a null must not reuse
+    // them (a batch compression would delete in the previous folder).
     WriteWholeFile(folder / "one", BytesOf("first"));
-    WriteWholeFile(folder / "two", BytesOf("second"));
-    TzString one = folder.Wide("one"), two = folder.Wide("two"), dst = folder.Wide("dst");
-    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, one.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
-    WaitForZipJob();
-    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, nullptr, two.c_str(), nullptr, -1, 0), ZIP_START_OK);
-    WaitForZipJob();
-    EXPECT_EQ(ReadWholeFile(folder / "dst"), BytesOf("second"));
+    TzString one = folder.Wide("one"), dst = folder.Wide("dst"), two = folder.Wide("two");
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 0, TZTEXT("01/01/15"), one.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
+    ASSERT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
+    const WCHAR* pszDate = TZTEXT("02/02/15");
+    struct Case {
+        int nOperation, nMode;
+        const WCHAR *date, *path, *target;
+    } cases[] = {
+        {ZIP_OP_COMPRESS, 0, pszDate, two.c_str(), nullptr},
+        {ZIP_OP_DECOMPRESS, 1, pszDate, nullptr, two.c_str()},
+        {ZIP_OP_COMPRESS, ZIP_MODE_BATCH, pszDate, nullptr, two.c_str()},
+        {ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, nullptr, two.c_str(), two.c_str()},
+        {ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, pszDate, nullptr, two.c_str()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZipFunction(c.nOperation, c.nMode, c.date, c.path, c.target, 3, 4), ZIP_START_NO_THREAD)
+            << c.nOperation << " " << c.nMode;
+        EXPECT_EQ(GetZipStatus(), ZIP_STATUS_DONE) << "the status is unchanged";
+        EXPECT_EQ(theApp.m_nOperation, ZIP_OP_DECOMPRESS) << "nothing was stored";
+        EXPECT_EQ(theApp.m_nGroup, -1);
+        EXPECT_EQ(TzToUtf8(theApp.m_szStartDate), "01/01/15");
+        EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "one");
+        EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "dst");
+    }
+    EXPECT_FALSE(FileExistsUtf8(folder / "two"));
+
+    // Texts the job does not read may be null: they stay as they were.
+    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, folder.Wide("").c_str(), nullptr, -1, 0),
+              ZIP_START_OK);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_STOPPED) << "0 days";
+    EXPECT_EQ(TzToUtf8(theApp.m_szStartDate), "01/01/15");
     EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "dst");
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(ZipFunctionTest, BusyWhileAJobRunsAndTheRecordStaysAsItWas)
@@ -95,8 +122,8 @@ TEST_F(ZipFunctionTest, TextsLongerThanTheirFieldsRefuseTheCall)
     struct Case {
         const WCHAR *date, *path, *target;
     } cases[] = {{nullptr, longPath.c_str(), nullptr},
-                 {nullptr, nullptr, longPath.c_str()},
-                 {longDate.c_str(), nullptr, nullptr}};
+                 {nullptr, src.c_str(), longPath.c_str()},
+                 {longDate.c_str(), src.c_str(), nullptr}};
     for (const Case& c : cases) {
         EXPECT_EQ(ZipFunction(ZIP_OP_COMPRESS, 2, c.date, c.path, c.target, 1, 1), ZIP_START_NO_THREAD);
         EXPECT_EQ(GetZipStatus(), ZIP_STATUS_DONE) << "the status is unchanged";

@@ -115,22 +115,29 @@ TEST_F(DllHostTest, SecondCallDuringAJobIsRefusedAndChangesNothing)
               START_BUSY);
     EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
 
-    // Null texts take the record as the refused call found it.
-    ASSERT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"big.tz").c_str(), nullptr, -1, 0), START_OK);
-    EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
-    EXPECT_EQ(ReadFileW(Path(L"big.tz")), data) << "expanded onto the first job's target";
     EXPECT_FALSE(Exists(Path(L"other.out")));
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(DllHostTest, NullTargetReusesThePreviousOne)
+TEST_F(DllHostTest, ANullTextTheJobUsesRefusesTheCall)
 {
     ASSERT_TRUE(WriteFileW(Path(L"one"), BytesOf("first")));
     ASSERT_TRUE(WriteFileW(Path(L"two"), BytesOf("second")));
     ASSERT_EQ(RunJob(OP_DECOMPRESS, Path(L"one"), Path(L"dst")), STATUS_DONE);
-    ASSERT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"two").c_str(), nullptr, -1, 0), START_OK);
-    EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
-    EXPECT_EQ(ReadFileW(Path(L"dst")), BytesOf("second"));
+    const std::wstring two = Path(L"two");
+    const struct {
+        int nOperation, nMode;
+        const wchar_t *date, *path, *target;
+    } cases[] = {
+        {OP_DECOMPRESS, 0, L"", two.c_str(), nullptr},
+        {OP_COMPRESS, MODE_BATCH, L"", nullptr, L""},
+        {OP_DECOMPRESS, MODE_BATCH, nullptr, m_folder.c_str(), L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_host.ZipFunction(c.nOperation, c.nMode, c.date, c.path, c.target, -1, 1), START_NO_THREAD)
+            << c.nOperation << " " << c.nMode;
+    EXPECT_EQ(m_host.GetZipStatus(), STATUS_DONE);
+    EXPECT_EQ(ReadFileW(Path(L"dst")), BytesOf("first")) << "the previous target was not reused";
 }
 
 TEST_F(DllHostTest, MissingSourceShowsTheMessageAndStillEndsWith2)

@@ -48,6 +48,7 @@ constexpr int STATUS_DONE = 2;
 constexpr int STATUS_STOPPED = 3;
 constexpr int START_OK = 0;
 constexpr int START_BUSY = 1;
+constexpr int START_NO_THREAD = 2;
 
 typedef std::vector<uint8_t> HostBytes;
 
