@@ -165,8 +165,8 @@ private:
             return "no valid date in the name";
         case HISTORY_SKIP_TOO_RECENT:
             return "not older than " + std::to_string(m_nDays) + (m_nDays == 1 ? " day" : " days");
-        case HISTORY_SKIP_TODAY:
-            return "dated today";
+        case HISTORY_SKIP_LIVE:
+            return "dated today or tomorrow";
         case HISTORY_SKIP_EXISTS:
             return "the history file is there already";
         case HISTORY_SKIP_NONE:

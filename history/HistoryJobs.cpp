@@ -87,18 +87,6 @@ int64_t ResolveNow(int64_t nNow)
     return nNow == HISTORY_NOW_CLOCK ? TzCurrentTime() : nNow;
 }
 
-// The local midnight that began the day of nNow; nNow itself when the
-// platform cannot tell.
-int64_t StartOfToday(int64_t nNow)
-{
-    TzDateTime local;
-    int64_t t;
-    if (!TzLocalTime(nNow, &local))
-        return nNow;
-    local.nHour = local.nMinute = local.nSecond = 0;
-    return TzMakeLocalTime(local, &t) ? t : nNow;
-}
-
 } // namespace
 
 int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
@@ -115,7 +103,6 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
     const int64_t nMaxAge = (int64_t)job.nDays * HISTORY_DAY_SECONDS;
-    const int64_t nToday = StartOfToday(nNow);
 
     CFileSearch search;
     if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
@@ -127,8 +114,9 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
         TzString target;
         if (!FoundCounterpart(pObserver, pszName, HISTORY_EXT_PLAIN, HISTORY_EXT_COMPRESSED, &target))
             continue;
+        const HistoryDate date = DateFromHistoryName(pszName);
         int64_t t;
-        if (!LocalMidnight(DateFromHistoryName(pszName), nNow, &t)) {
+        if (!LocalMidnight(date, nNow, &t)) {
             Skip(pObserver, pszName, HISTORY_SKIP_NO_DATE);
             continue;
         }
@@ -137,9 +125,10 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
             continue;
         }
         // On the day that ends daylight saving time a one-day limit can be
-        // passed before the day is over.
-        if (t >= nToday) {
-            Skip(pObserver, pszName, HISTORY_SKIP_TODAY);
+        // passed before the day is over; tomorrow's file is taken a year
+        // back by LocalMidnight and passes any limit below a year.
+        if (IsLiveHistoryDate(date, nNow)) {
+            Skip(pObserver, pszName, HISTORY_SKIP_LIVE);
             continue;
         }
         const TzString source = TzString(job.pszPath) + pszName;

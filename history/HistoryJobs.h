@@ -34,7 +34,7 @@ enum HistorySkipReason {
     HISTORY_SKIP_EXTENSION,  // the extension is not exactly ".hst" (or ".hsz")
     HISTORY_SKIP_NO_DATE,    // the name holds no valid date
     HISTORY_SKIP_TOO_RECENT, // not older than the minimum age
-    HISTORY_SKIP_TODAY,      // dated today: the host may still be writing it
+    HISTORY_SKIP_LIVE,       // dated today or tomorrow: the host may still be writing it
     HISTORY_SKIP_EXISTS,     // expansion: the history file is there already
 };
 

@@ -33,6 +33,16 @@ BOOL MidnightOf(int nYear, int nMonth, int nDay, int64_t* pTime)
     return TzMakeLocalTime(local, pTime);
 }
 
+// The local midnight that began the day of t.
+BOOL StartOfDay(int64_t t, int64_t* pStart)
+{
+    TzDateTime local;
+    if (!TzLocalTime(t, &local))
+        return FALSE;
+    local.nHour = local.nMinute = local.nSecond = 0;
+    return TzMakeLocalTime(local, pStart);
+}
+
 } // namespace
 
 int HistoryFullYear(int nYear)
@@ -83,6 +93,29 @@ BOOL LocalMidnight(const HistoryDate& date, int64_t nNow, int64_t* pTime)
     }
     *pTime = t;
     return TRUE;
+}
+
+int64_t NextHistoryDay(int64_t t)
+{
+    TzDateTime local;
+    int64_t tNext;
+    if (TzLocalTime(t, &local)) {
+        ++local.nDay; // rolls over into the next month and year
+        local.nHour = local.nMinute = local.nSecond = 0;
+        if (TzMakeLocalTime(local, &tNext) && tNext > t)
+            return tNext;
+    }
+    // Only outside the platform's range, where no name can be built anyway.
+    return t + HISTORY_DAY_SECONDS;
+}
+
+BOOL IsLiveHistoryDate(const HistoryDate& date, int64_t nNow)
+{
+    int64_t t, nToday;
+    if (!IsValidHistoryDate(date) || !MidnightOf(date.nYear, date.nMonth, date.nDay, &t) ||
+        !StartOfDay(nNow, &nToday))
+        return FALSE;
+    return t >= nToday && t < NextHistoryDay(NextHistoryDay(nToday));
 }
 
 BOOL AgedHistoryPattern(int nGroup, WCHAR* pszPattern, size_t nCap)

@@ -61,13 +61,18 @@ BOOL AgedHistoryPattern(int nGroup, WCHAR* pszPattern, size_t nCap);
 // for a group above 255, or a date whose year a name cannot hold.
 BOOL HistoryPattern(int nGroup, int64_t t, WCHAR* pszPattern, size_t nCap);
 
-// The next day of a range: exactly 86400 seconds on, not a calendar step.
-// Across a day of 25 hours a date is met twice; once a range runs an hour
-// behind, a later day of 23 hours is passed over.
-inline int64_t NextHistoryDay(int64_t t)
-{
-    return t + HISTORY_DAY_SECONDS;
-}
+// The next day of a range: the local midnight that starts the calendar day
+// after the one of t. Where daylight saving time begins or ends a day has
+// 23 or 25 hours, so this is never simply t + 86400 (that would meet one
+// date twice and fall a date behind).
+int64_t NextHistoryDay(int64_t t);
+
+// TRUE when the date, as the name writes it, is the local date of nNow or
+// the day after: the host may still be writing that file. Tomorrow counts
+// too, as a host that names its files by another time zone, or a clock a
+// few hours off, writes tomorrow's file today; the one-year-back rule of
+// LocalMidnight would make it a year old.
+BOOL IsLiveHistoryDate(const HistoryDate& date, int64_t nNow);
 
 // pszName with its extension pszFrom replaced by pszTo. FALSE, leaving
 // *pResult alone, unless the name ends exactly in pszFrom, letter case

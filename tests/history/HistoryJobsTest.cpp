@@ -154,6 +154,35 @@ TEST_F(HistoryJobsTest, AFutureDateIsTakenOneYearBack)
     EXPECT_TRUE(Holds(name.substr(0, 8) + ".hsz", name));
 }
 
+TEST_F(HistoryJobsTest, FilesDatedTodayOrTomorrowAreNeverCompressed)
+{
+    // A host that names its files by another time zone writes tomorrow's
+    // file today; the day after tomorrow is a year back, as before.
+    const struct {
+        int64_t nNow;
+        std::string name;
+        HistorySkipReason nSkip; // none: compressed
+    } cases[] = {
+        {LocalTimeOf(2023, 12, 1, 12), HistoryName(1, 2023, 12, 1), HISTORY_SKIP_TOO_RECENT},
+        {LocalTimeOf(2023, 12, 1, 0), HistoryName(1, 2023, 12, 2), HISTORY_SKIP_LIVE},
+        {LocalTimeOf(2023, 12, 1, 23, 59, 59), HistoryName(1, 2023, 12, 2), HISTORY_SKIP_LIVE},
+        {LocalTimeOf(2023, 12, 31, 12), HistoryName(1, 2024, 1, 1), HISTORY_SKIP_LIVE},
+        {LocalTimeOf(2024, 2, 28, 12), HistoryName(1, 2024, 2, 29), HISTORY_SKIP_LIVE},
+        {LocalTimeOf(2023, 12, 1, 12), HistoryName(1, 2023, 12, 3), HISTORY_SKIP_NONE},
+        {LocalTimeOf(2023, 12, 1, 12), HistoryName(1, 2023, 11, 30), HISTORY_SKIP_NONE},
+    };
+    for (const auto& c : cases) {
+        Put(c.name);
+        observer.m_files.clear();
+        EXPECT_EQ(Compress(1, 1, c.nNow), ZIP_STATUS_DONE);
+        EXPECT_EQ(Exists(c.name), c.nSkip != HISTORY_SKIP_NONE) << c.name;
+        ASSERT_NE(observer.Find(c.name), nullptr) << c.name;
+        EXPECT_EQ(observer.Find(c.name)->nSkip, c.nSkip) << c.name;
+        std::filesystem::remove(folder / c.name);
+        std::filesystem::remove(folder / (c.name.substr(0, 8) + ".hsz"));
+    }
+}
+
 TEST_F(HistoryJobsTest, CapitalExtensionsAndNamesWithoutADateAreLeftAlone)
 {
     const int64_t nNow = TodayNoon();
@@ -452,21 +481,23 @@ protected:
     CRecordingObserver observer;
 };
 
-TEST_F(HistoryJobsBerlinTest, ARangeAcrossTheEndOfSummerTimeHandlesOneDateTwice)
+TEST_F(HistoryJobsBerlinTest, ARangeAcrossTheEndOfSummerTimeHandlesEachDateOnce)
 {
-    for (const char* name : {"0A151024.hst", "0A151025.hst", "0A151026.hst"}) {
+    // Summer time ends on 25 October 2026, a day of 25 hours.
+    std::vector<std::string> compressed;
+    for (int nDay = 23; nDay <= 27; ++nDay) {
+        const std::string name = HistoryName(0x0A, 2026, 10, nDay);
         WriteWholeFile(folder / name, HistoryContent(name));
-        std::string hsz = std::string(name).substr(0, 8) + ".hsz";
-        ASSERT_TRUE(TranscodeFileEx(folder.Wide(name).c_str(), folder.Wide(hsz).c_str(), COMPRESS_LZW, nullptr));
+        compressed.push_back(name.substr(0, 8) + ".hsz");
+        ASSERT_TRUE(TranscodeFileEx(folder.Wide(name).c_str(), folder.Wide(compressed.back()).c_str(), COMPRESS_LZW,
+                                    nullptr));
         std::filesystem::remove(folder / name);
     }
-    TestJob job(folder.Path(), -1, 3, "10/24/2015");
-    EXPECT_EQ(DecompressHistoryRange(job.record, &observer, LocalTimeOf(2016, 1, 1)), ZIP_STATUS_DONE);
-    ASSERT_EQ(observer.m_files.size(), 3u);
-    EXPECT_EQ(observer.Names(HISTORY_DONE), std::vector<std::string>({"0A151024.hsz", "0A151025.hsz"}));
-    EXPECT_EQ(observer.m_files[2].name, "0A151025.hsz");
-    EXPECT_EQ(observer.m_files[2].nSkip, HISTORY_SKIP_EXISTS);
-    EXPECT_FALSE(FileExistsUtf8(folder / "0A151026.hst")) << "the range ends one date short";
+    TestJob job(folder.Path(), -1, 5, "10/23/2026");
+    EXPECT_EQ(DecompressHistoryRange(job.record, &observer, LocalTimeOf(2027, 1, 1)), ZIP_STATUS_DONE);
+    EXPECT_EQ(observer.m_files.size(), 5u) << "no date twice";
+    EXPECT_EQ(observer.Names(HISTORY_DONE), compressed);
+    EXPECT_TRUE(FileExistsUtf8(folder / "0A261027.hst")) << "the range reaches its last date";
 }
 
 TEST_F(HistoryJobsBerlinTest, TodaysFileIsNotCompressedOnTheDayOf25Hours)
@@ -479,7 +510,7 @@ TEST_F(HistoryJobsBerlinTest, TodaysFileIsNotCompressedOnTheDayOf25Hours)
     EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2015, 10, 25, 23, 30)), ZIP_STATUS_DONE);
     EXPECT_EQ(observer.Names(HISTORY_DONE), std::vector<std::string>({"0A151024.hst"}));
     ASSERT_NE(observer.Find("0A151025.hst"), nullptr);
-    EXPECT_EQ(observer.Find("0A151025.hst")->nSkip, HISTORY_SKIP_TODAY);
+    EXPECT_EQ(observer.Find("0A151025.hst")->nSkip, HISTORY_SKIP_LIVE);
     EXPECT_EQ(ReadWholeFile(folder / "0A151025.hst"), HistoryContent("0A151025.hst"));
 }
 

@@ -165,23 +165,30 @@ TEST_F(HistoryNamesBerlinTest, MidnightsFollowDaylightSavingTime)
     EXPECT_EQ(tWinter - tSummer, 25 * 3600);
 }
 
-TEST_F(HistoryNamesBerlinTest, StepsOfADayMeetTheDateSummerTimeEndsTwice)
+TEST_F(HistoryNamesBerlinTest, StepsOfADayAreCalendarDaysAcrossDaylightSavingTime)
 {
-    int64_t t;
-    ASSERT_TRUE(LocalMidnight({2015, 10, 24}, LocalTimeOf(2016, 1, 1), &t));
-    std::vector<std::string> patterns;
-    for (int i = 0; i < 4; ++i, t = NextHistoryDay(t))
-        patterns.push_back(Pattern(-1, t));
-    EXPECT_EQ(patterns, std::vector<std::string>({"??151024.hsz", "??151025.hsz", "??151025.hsz", "??151026.hsz"}));
-    TzDateTime local = LocalOf(LocalTimeOf(2015, 10, 25) + HISTORY_DAY_SECONDS);
-    EXPECT_EQ(local.nDay, 25);
-    EXPECT_EQ(local.nHour, 23);
-
-    // Where summer time begins the step lands at 01:00 of the next date.
-    ASSERT_TRUE(LocalMidnight({2015, 3, 29}, LocalTimeOf(2016, 1, 1), &t));
-    local = LocalOf(NextHistoryDay(t));
-    EXPECT_EQ(local.nDay, 30);
-    EXPECT_EQ(local.nHour, 1);
+    // Days of 25 hours (end of summer time) and of 23 hours (its start),
+    // and the ends of a month and a year.
+    const struct {
+        HistoryDate from;
+        std::vector<std::string> patterns;
+    } cases[] = {
+        {{2026, 10, 23}, {"??261023.hsz", "??261024.hsz", "??261025.hsz", "??261026.hsz", "??261027.hsz"}},
+        {{2015, 10, 24}, {"??151024.hsz", "??151025.hsz", "??151026.hsz"}},
+        {{2015, 3, 28}, {"??150328.hsz", "??150329.hsz", "??150330.hsz", "??150331.hsz", "??150401.hsz"}},
+        {{2015, 12, 31}, {"??151231.hsz", "??160101.hsz"}},
+    };
+    for (const auto& c : cases) {
+        int64_t t;
+        ASSERT_TRUE(LocalMidnight(c.from, LocalTimeOf(2027, 1, 1), &t));
+        std::vector<std::string> patterns;
+        for (size_t i = 0; i < c.patterns.size(); ++i, t = NextHistoryDay(t)) {
+            patterns.push_back(Pattern(-1, t));
+            const TzDateTime local = LocalOf(t);
+            EXPECT_EQ(local.nHour * 3600 + local.nMinute * 60 + local.nSecond, 0) << patterns.back();
+        }
+        EXPECT_EQ(patterns, c.patterns);
+    }
 }
 
 } // namespace
