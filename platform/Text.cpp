@@ -138,8 +138,11 @@ std::string TzToUtf8(const WCHAR* psz)
             (uint16_t)psz[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + ((uint16_t)psz[i + 1] - 0xDC00);
             ++i;
+        } else if (c >= TZ_ESCAPED_BYTE_FIRST && c <= TZ_ESCAPED_BYTE_LAST) {
+            out += (char)(c - 0xDC00); // a byte that was not UTF-8, given back as it was
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD; // a lone surrogate has no UTF-8 form
+            c = 0xFFFD; // any other lone surrogate has no byte form
         }
         if (c < 0x80) {
             out += (char)c;
@@ -165,6 +168,49 @@ std::string TzToUtf8(const TzString& s)
     return TzToUtf8(s.c_str());
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p (1 to 4) and its code
+// point, or 0 when the bytes there are not one: a stray continuation byte,
+// a cut sequence, an overlong form, a surrogate or a value above U+10FFFF.
+// Only the shortest forms of scalar values count, so no decoded text holds
+// a lone surrogate and the escapes below cannot be confused with a decoded
+// character.
+size_t Utf8Sequence(const unsigned char* p, uint32_t* pCode)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80) {
+        *pCode = c;
+        return 1;
+    }
+    size_t n;
+    uint32_t nMin;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        nMin = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        nMin = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        nMin = 0x10000;
+    } else {
+        return 0;
+    }
+    uint32_t nCode = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        if ((p[k] & 0xC0) != 0x80) // the terminator stops here too
+            return 0;
+        nCode = (nCode << 6) | (p[k] & 0x3F);
+    }
+    if (nCode < nMin || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF))
+        return 0;
+    *pCode = nCode;
+    return n;
+}
+
+} // namespace
+
 TzString TzFromUtf8(const char* psz)
 {
     TzString out;
@@ -172,36 +218,14 @@ TzString TzFromUtf8(const char* psz)
         return out;
     const unsigned char* p = (const unsigned char*)psz;
     while (*p) {
-        uint32_t c = *p;
-        int nMore = 0;
-        if (c < 0x80) {
-            nMore = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            c &= 0x1F;
-            nMore = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            c &= 0x0F;
-            nMore = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            c &= 0x07;
-            nMore = 3;
-        } else {
-            out += (WCHAR)0xFFFD;
-            ++p;
+        uint32_t c;
+        const size_t n = Utf8Sequence(p, &c);
+        if (n == 0) {
+            out += (WCHAR)(0xDC00 + *p++); // 0x80..0xFF: U+DC80..U+DCFF
             continue;
         }
-        ++p;
-        bool bBad = false;
-        for (int k = 0; k < nMore; ++k) {
-            if ((*p & 0xC0) != 0x80) {
-                bBad = true;
-                break;
-            }
-            c = (c << 6) | (*p++ & 0x3F);
-        }
-        if (bBad || c > 0x10FFFF) {
-            out += (WCHAR)0xFFFD;
-        } else if (c >= 0x10000) {
+        p += n;
+        if (c >= 0x10000) {
             c -= 0x10000;
             out += (WCHAR)(0xD800 + (c >> 10));
             out += (WCHAR)(0xDC00 + (c & 0x3FF));

@@ -34,6 +34,15 @@ BOOL TzFormat(WCHAR* pszDest, size_t nCap, const char* pszFormat, ...)
 #endif
     ;
 
+// UTF-8 to and from our texts, losslessly for any bytes: a byte that is
+// not part of well-formed UTF-8 becomes the lone low surrogate U+DC80 to
+// U+DCFF (0x80 to 0xFF) and turns back into that byte. POSIX file names
+// may hold any bytes; this way every name that can be listed can be
+// opened, and TzToUtf8 gives back the original bytes of a name (to print
+// it escaped, say). A lone surrogate outside those 128 has no bytes and
+// becomes U+FFFD.
+constexpr WCHAR TZ_ESCAPED_BYTE_FIRST = 0xDC80;
+constexpr WCHAR TZ_ESCAPED_BYTE_LAST = 0xDCFF;
 std::string TzToUtf8(const WCHAR* psz);
 std::string TzToUtf8(const TzString& s);
 TzString TzFromUtf8(const char* psz);

@@ -60,10 +60,7 @@ BOOL CFileSearch::FindFirst(const WCHAR* pszPattern)
     // Only regular files: a folder is never yielded, and a device or pipe
     // under a matching name would block whoever opens it.
     while (const dirent* pEntry = ::readdir(pDir)) {
-        const std::string name = pEntry->d_name;
-        TzString wide = TzFromUtf8(name);
-        if (TzToUtf8(wide) != name)
-            continue;
+        TzString wide = TzFromUtf8(pEntry->d_name);
         if (MatchName(namePattern.c_str(), wide.c_str()) && IsRegularFile(::dirfd(pDir), *pEntry))
             m_names.push_back(std::move(wide));
     }
