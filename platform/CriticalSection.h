@@ -9,7 +9,13 @@
 
 class CCriticalSection {
 public:
+#ifdef _WIN32
     CCriticalSection();
+#else
+    // Constant-initialised: a static lock is usable before any static
+    // initialiser has run (the module's start may come first).
+    constexpr CCriticalSection() : m_mutex(PTHREAD_MUTEX_INITIALIZER) {}
+#endif
     ~CCriticalSection();
     CCriticalSection(const CCriticalSection&) = delete;
     CCriticalSection& operator=(const CCriticalSection&) = delete;

@@ -22,3 +22,16 @@ public:
 
 // The application object of this module, or null before it is constructed.
 CWinApp* AfxGetApp();
+
+// Declares the module's one application object so that it is constructed
+// before every static initialiser of no priority, whatever the order of the
+// objects in the link: `CMyApp theApp AFX_APP_OBJECT;`. The module's start
+// on POSIX is such an initialiser (a constructor function), and it must
+// find the application constructed. What the start reaches besides the
+// object is constant-initialised (locks included, platform/CriticalSection.h)
+// and does not depend on that order either. On Windows DllMain comes after
+// all static construction anyway; the priority does no harm there.
+#define AFX_APP_OBJECT __attribute__((init_priority(AFX_APP_INIT_PRIORITY)))
+// Above 101, which the Windows module entry takes for an object that has to
+// outlive all others.
+#define AFX_APP_INIT_PRIORITY 200

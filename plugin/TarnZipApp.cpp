@@ -5,7 +5,7 @@
 #include "platform/ModuleState.h"
 #include "platform/Text.h"
 
-CTarnZipApp theApp;
+CTarnZipApp theApp AFX_APP_OBJECT;
 
 CTarnZipApp::CTarnZipApp() : CWinApp(nullptr) {}
 

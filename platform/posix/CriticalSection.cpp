@@ -1,13 +1,5 @@
 #include "platform/CriticalSection.h"
 
-#include <new>
-
-CCriticalSection::CCriticalSection()
-{
-    if (pthread_mutex_init(&m_mutex, nullptr) != 0)
-        throw std::bad_alloc();
-}
-
 CCriticalSection::~CCriticalSection()
 {
     pthread_mutex_destroy(&m_mutex);

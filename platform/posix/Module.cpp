@@ -1,13 +1,23 @@
 #include "platform/Module.h"
 
 #include "platform/Text.h"
+#include "platform/posix/ModuleFile.h"
 
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <link.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+// Set once at load by the module's start (before any export can run) and
+// only read afterwards; plain storage, so nothing depends on the order of
+// static construction.
+HMODULE g_hRememberedModule = nullptr;
+char g_szRememberedFile[PATH_MAX * 2];
 
 std::string ProcessPath()
 {
@@ -54,6 +64,28 @@ std::string PlainSymbolName(const char* pszName)
 
 } // namespace
 
+BOOL TzRememberModuleFile(HMODULE hModule, const char* pszLoaderName)
+{
+    if (!hModule || !pszLoaderName || !*pszLoaderName)
+        return FALSE;
+    const char* pszSlash = std::strrchr(pszLoaderName, '/');
+    const std::string folder = !pszSlash ? "." : pszSlash == pszLoaderName ? "/"
+                                                 : std::string(pszLoaderName, pszSlash);
+    const char* pszFile = pszSlash ? pszSlash + 1 : pszLoaderName;
+    char szFolder[PATH_MAX];
+    if (!::realpath(folder.c_str(), szFolder))
+        return FALSE;
+    std::string path = szFolder;
+    if (path.back() != '/')
+        path += '/';
+    path += pszFile;
+    if (path.size() >= sizeof g_szRememberedFile)
+        return FALSE;
+    std::memcpy(g_szRememberedFile, path.c_str(), path.size() + 1);
+    g_hRememberedModule = hModule;
+    return TRUE;
+}
+
 DWORD TzGetModuleFileName(HMODULE hModule, WCHAR* pszPath, DWORD nChars)
 {
     if (!pszPath || nChars == 0)
@@ -62,6 +94,8 @@ DWORD TzGetModuleFileName(HMODULE hModule, WCHAR* pszPath, DWORD nChars)
     std::string path;
     if (!hModule) {
         path = ProcessPath();
+    } else if (hModule == g_hRememberedModule) {
+        path = g_szRememberedFile;
     } else {
         struct link_map* pMap = nullptr;
         if (::dlinfo(hModule, RTLD_DI_LINKMAP, &pMap) != 0 || !pMap)

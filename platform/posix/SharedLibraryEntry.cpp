@@ -1,8 +1,13 @@
-// The module's start and exit when it is loaded as a shared library: the
-// loader runs these after the static objects (theApp) are constructed and
-// before they are destroyed, as DllMain does on Windows.
+// The module's start and exit when it is loaded as a shared library, as
+// DllMain is on Windows. The loader runs constructor functions and static
+// initialisers in the order of the objects in the link, so the start may
+// come before most static objects of the module are constructed; the
+// application object is constructed ahead of all of them (AFX_APP_OBJECT,
+// platform/WinApp.h) and the start needs no other. The exit runs before any
+// static object is destroyed.
 #include "platform/ModuleState.h"
 #include "platform/WinApp.h"
+#include "platform/posix/ModuleFile.h"
 
 #include <dlfcn.h>
 
@@ -16,8 +21,11 @@ HINSTANCE ThisModuleHandle()
     // The handle dlopen gives for the library's own file (platform/Module.h),
     // taken without keeping a count: it is valid for as long as we run.
     void* hModule = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (hModule)
+    if (hModule) {
         dlclose(hModule);
+        // Now, while a relative name still means what it meant to the loader.
+        TzRememberModuleFile(hModule, info.dli_fname);
+    }
     return hModule;
 }
 

@@ -61,7 +61,7 @@ protected:
             if (value != "(unset)")
                 environment.push_back(name + "=" + value);
 
-        std::vector<std::string> args = {host, folder / "mod/libTarnZip.so"};
+        std::vector<std::string> args = {host, m_library};
         args.insert(args.end(), cultures.begin(), cultures.end());
         std::vector<char*> argv, envp;
         for (std::string& arg : args)
@@ -121,6 +121,8 @@ protected:
     }
 
     ScratchFolder folder;
+    // The plug-in as the host names it to the loader.
+    std::string m_library = folder / "mod/libTarnZip.so";
 };
 
 typedef std::vector<std::string> Libraries;
@@ -220,6 +222,36 @@ TEST_F(LanguageHostTest, TheManagerProgramWorksWithoutTheHostsLanguageLibrary)
     ASSERT_EQ(run.nExit, 0);
     EXPECT_EQ(run.steps["loaded"], Libraries());
     EXPECT_EQ(run.steps["culture de-DE"], Libraries({MUI})) << "the host may still call the export itself";
+    EXPECT_EQ(run.steps["unloaded"], Libraries());
+}
+
+TEST_F(LanguageHostTest, LibraryPathsComeFromWhereTheModuleWasLoaded)
+{
+    // Loaded by a relative path, then the host changes its folder: the
+    // language libraries are still the ones beside the module, never those
+    // below the new working folder.
+    Put("de-DE/");
+    Put("");
+    for (const char* where : {"de-DE/", ""})
+        CopyFileTo(TZ_FIXTURE_LIBRARY, folder / ("elsewhere/" + std::string(where) + MUI));
+    m_library = "./libTarnZip.so";
+    HostRun run = Run({"cd:" + (folder / "elsewhere"), "de-DE", "-"},
+                      {{"LANG", "C"}, {"LOCALE_HOST_START_IN", folder / "mod"}});
+    ASSERT_EQ(run.nExit, 0);
+    EXPECT_EQ(run.steps["culture de-DE"], Libraries({"de-DE/" + MUI}));
+    EXPECT_EQ(run.steps["culture -"], Libraries({MUI}));
+}
+
+TEST_F(LanguageHostTest, TheModuleStartsWhateverTheLinkOrder)
+{
+    // Linked with its start first, the start runs before the other objects
+    // of the module are constructed; it must still find the application
+    // object, give it the module's handle and run InitInstance.
+    CopyFileTo(TZ_PLUGIN_ENTRY_FIRST, folder / "mod/libTarnZip.so");
+    Put("de-DE/");
+    HostRun run = Run({}, {{"LANG", "de_DE.UTF-8"}});
+    ASSERT_EQ(run.nExit, 0);
+    EXPECT_EQ(run.steps["loaded"], Libraries({"de-DE/" + MUI})) << "looked for beside the module";
     EXPECT_EQ(run.steps["unloaded"], Libraries());
 }
 
