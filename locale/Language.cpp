@@ -42,7 +42,7 @@ PFN_LOCALIZED_LANGUAGE ResolveHostEntry(const char* pszDecoratedName)
     if (!g_bHostLibraryLoaded) {
         WCHAR szName[LANGUAGE_LIBRARY_NAME_CHARS];
         if (TzPlatformLibraryName(LANGUAGE_HOST_LIBRARY, szName, LANGUAGE_LIBRARY_NAME_CHARS))
-            g_hHostLibrary = TzLoadLibrary(szName);
+            g_hHostLibrary = TzLoadNamedLibrary(szName);
         g_bHostLibraryLoaded = true;
     }
     TZ_PROC pfn = g_hHostLibrary ? TzGetProcAddress(g_hHostLibrary, pszDecoratedName) : nullptr;

@@ -33,6 +33,17 @@ HMODULE TzGetModuleHandle(const WCHAR* pszName);
 HMODULE TzLoadLibrary(const WCHAR* pszPath);
 BOOL TzFreeLibrary(HMODULE hModule);
 
+// Loads a library that other software installs (the host's language
+// library, a system library) by its bare file name, from the host
+// program's own folder or the system folder only: never from the working
+// folder or the PATH, where anyone may have put a file of that name. On
+// Windows that is the restricted search where the system has it
+// (LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32),
+// else a full path in either folder; on POSIX the loader's own search,
+// which never looks in the working folder. Null on failure, and for a name
+// with a folder in it.
+HMODULE TzLoadNamedLibrary(const WCHAR* pszName);
+
 // The address of an exported function, null when there is none. A stdcall
 // name decorated the 32-bit Windows way ("_Name@8") is looked up on POSIX
 // as the plain C name it decorates ("Name"): an ELF symbol cannot hold the

@@ -129,6 +129,13 @@ HMODULE TzLoadLibrary(const WCHAR* pszPath)
     return ::dlopen(TzToUtf8(pszPath).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+HMODULE TzLoadNamedLibrary(const WCHAR* pszName)
+{
+    if (!pszName || !*pszName || TzStrRChr(pszName, '/'))
+        return nullptr;
+    return TzLoadLibrary(pszName);
+}
+
 BOOL TzFreeLibrary(HMODULE hModule)
 {
     return hModule && ::dlclose(hModule) == 0;

@@ -1,10 +1,12 @@
 #include "platform/ShellFolder.h"
 
+#include "platform/Module.h"
+
 #include <objbase.h>
 
 HMODULE TzLoadShellLibrary()
 {
-    return LoadLibraryW(L"Shell32.dll");
+    return TzLoadNamedLibrary(L"Shell32.dll");
 }
 
 void* TzGetShellProc(HMODULE hShell, const char* pszName)

@@ -115,8 +115,9 @@ protected:
         return lines;
     }
 
+    // currentFolder: the host's working folder; empty for this program's.
     HostRun Run(const std::wstring& host, const std::vector<std::wstring>& cultures,
-                const EnvironmentChanges& changes = {})
+                const EnvironmentChanges& changes = {}, const std::wstring& currentFolder = L"")
     {
         EnvironmentChanges values = {{L"KESTREL_LOG", Path(L"kestrel.log")}};
         for (const auto& [name, value] : changes)
@@ -148,7 +149,9 @@ protected:
         PROCESS_INFORMATION process = {};
         HostRun run;
         const BOOL bStarted = CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                             CREATE_UNICODE_ENVIRONMENT, &block[0], nullptr, &startup, &process);
+                                             CREATE_UNICODE_ENVIRONMENT, &block[0],
+                                             currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup,
+                                             &process);
         CloseHandle(hOutput);
         EXPECT_TRUE(bStarted) << Utf8(host) << ": " << GetLastError();
         if (!bStarted)
@@ -258,6 +261,27 @@ TEST_F(LanguageWineTest, TheManagerProgramWorksWithoutKestrel)
     EXPECT_EQ(run.steps["loaded"], Libraries());
     EXPECT_EQ(run.steps["culture de-DE"], Libraries({MUI})) << "the host may still call the export itself";
     EXPECT_EQ(run.steps["unloaded"], Libraries());
+}
+
+TEST_F(LanguageWineTest, KestrelIsLoadedOnlyFromTheProgramsFolder)
+{
+    // A Kestrel.dll in the host's working folder, or in a folder on the
+    // PATH, is anybody's: it is never loaded. The one beside the program is.
+    const std::wstring manager = Host(L"bin\\Mesa Manager.exe", false);
+    Copy(FullPathFromEnvironment(L"TARNZIP_KESTREL"), Path(L"cwd\\Kestrel.dll"));
+    Copy(FullPathFromEnvironment(L"TARNZIP_KESTREL"), Path(L"onpath\\Kestrel.dll"));
+    wchar_t szPath[32767];
+    const DWORD nPath = GetEnvironmentVariableW(L"PATH", szPath, 32767);
+    const std::wstring path = Path(L"onpath") + (nPath > 0 && nPath < 32767 ? L";" + std::wstring(szPath) : L"");
+    HostRun run = Run(manager, {}, {{L"PATH", path}}, Path(L"cwd"));
+    ASSERT_EQ(run.nExit, 0u);
+    EXPECT_TRUE(KestrelCalls().empty()) << "loaded from " << Utf8(Path(L"cwd")) << " or the PATH";
+
+    DeleteFileW(Path(L"kestrel.log").c_str());
+    Copy(FullPathFromEnvironment(L"TARNZIP_KESTREL"), Path(L"bin\\Kestrel.dll"));
+    run = Run(manager, {}, {{L"PATH", path}}, Path(L"cwd"));
+    ASSERT_EQ(run.nExit, 0u);
+    EXPECT_EQ(KestrelCalls(), Libraries({"set " + run.exportAddress, "remove " + run.exportAddress}));
 }
 
 } // namespace
