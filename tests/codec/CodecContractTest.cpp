@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <ostream>
 #include <typeinfo>
 
 namespace {
@@ -36,6 +37,12 @@ template <class TCodec> CodecCase MakeCase(const char* pszName, int nType, const
             [](const Bytes& file, size_t nWant, const CallSizes& split) {
                 return ExpandInCalls<TCodec>(file, nWant, split);
             }};
+}
+
+// Test listings and failures name the codec, not the struct's bytes.
+void PrintTo(const CodecCase& c, std::ostream* os)
+{
+    *os << c.pszName;
 }
 
 class CodecContractTest : public ::testing::TestWithParam<CodecCase> {};

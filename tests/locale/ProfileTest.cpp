@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 
 #include <cctype>
+#include <ostream>
 
 namespace {
 
@@ -37,6 +38,11 @@ const ProfileCase g_cases[] = {
     {"null default", nullptr, "Language", "CultureName", nullptr, 255, ""},
     {"UTF-8 byte order mark", "\xEF\xBB\xBF[Install]\nVersion=6.2\n", "Install", "Version", "6.1", 128, "6.2"},
 };
+
+void PrintTo(const ProfileCase& c, std::ostream* os)
+{
+    *os << '"' << c.pszName << '"';
+}
 
 class ProfileTest : public ::testing::TestWithParam<ProfileCase> {
 protected:
