@@ -56,7 +56,7 @@ int TzProgramMain(int argc, char** argv)
         return TOOL_EXIT_OK;
     }
     if (name == "--version") {
-        std::printf("tarnzip 1.0.0\n");
+        std::printf("tarnzip %s\n", TARNZIP_VERSION);
         return TOOL_EXIT_OK;
     }
     ToolArgs args(argv + 2, argv + argc);
