@@ -12,13 +12,19 @@ mkdir -p "$WORK"
 # Every package of both lists, installed, as dpkg-query lists them.
 all_installed() {
   local p
-  for p in g++ cmake ninja-build libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
-    pkg-config python3 clang libclang-rt-14-dev dpkg-dev man-db ncompress zstd gzip g++-mingw-w64-i686 wine; do
-    echo "$p:amd64 installed"
-  done
-  echo "googletest:all installed"
-  echo "wine32:i386 installed"
+  while read -r p; do
+    case $p in
+    *:*) echo "$p installed" ;;
+    googletest) echo "$p:all installed" ;;
+    *) echo "$p:amd64 installed" ;;
+    esac
+  done < <(bash "$SCRIPT" --list tests)
 }
+
+# The README's note of what gets installed names them all.
+for p in $(bash "$SCRIPT" --list tests); do
+  grep -qF -- "$p" "$1/README.md" || { echo "README.md does not name the package $p"; exit 1; }
+done
 
 failures=0
 # check NAME UID(0|1000) SUDO(yes|no) FOREIGN STATUS-EDIT ARGS EXPECTED-RC EXPECTED-LOG EXPECTED-STDERR-PART
@@ -95,6 +101,7 @@ check "neither root nor sudo" 1000 no "" '/cmake\|wine32/d' tests 1 "" \
   "dpkg --add-architecture i386 &&
   apt-get update && apt-get install -y --no-install-recommends cmake wine32:i386"
 check "no list named" 0 no i386 '' "" 2 "" "usage:"
+check "only listed" 0 no "" '/cmake/d' "--list demo" 0 "" ""
 
 if [ "$failures" -ne 0 ]; then
   exit 1
