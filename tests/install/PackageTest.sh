@@ -121,7 +121,10 @@ trap '"${as_root[@]}" dpkg --purge tarnzip >/dev/null 2>&1 || true' EXIT
 }
 test "$(command -v tarnzip)" = /usr/bin/tarnzip || fail "tarnzip on the PATH is $(command -v tarnzip)"
 test "$(tarnzip --version)" = "tarnzip $VERSION" || fail "installed tarnzip --version: $(tarnzip --version)"
-test "$(man -w tarnzip)" = /usr/share/man/man1/tarnzip.1 || fail "man -w tarnzip: $(man -w tarnzip)"
+if [ "$(man -w tarnzip 2>&1)" != /usr/share/man/man1/tarnzip.1 ]; then
+  excluded=$(grep -ls '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/* 2>/dev/null || true)
+  fail "man -w tarnzip: $(man -w tarnzip 2>&1)${excluded:+ (dpkg leaves out man pages here: $excluded)}"
+fi
 "${as_root[@]}" dpkg -r tarnzip >dpkg.log 2>&1 || {
   cat dpkg.log >&2
   fail "dpkg -r failed"
