@@ -1,9 +1,11 @@
 #include "codec/HuffmanFile.h"
 
+#include "codec/BitReader.h"
+
 #include <cstring>
 #include <utility>
 
-CHuffmanFile::CHuffmanFile(int nInitialType) : CCompressedFile(nInitialType)
+CHuffmanFile::CHuffmanFile() : CCompressedFile(COMPRESS_HUFFMAN)
 {
     InitTree();
 }
@@ -190,16 +192,11 @@ void CHuffmanFile::WriteData(const BYTE* pData, UINT nCount)
     m_nUncompressedSize += nCount;
 }
 
-void CHuffmanFile::Close()
+BOOL CHuffmanFile::EndStream()
 {
-    const bool bWasOpen = m_bOpen != FALSE;
-    if (m_bOpen && IsWriting()) {
-        WriteSymbol(HUFF_END_OF_STREAM);
-        FlushBits();
-    }
-    CCompressedFile::Close();
-    if (bWasOpen && NeedsHeaderPatch())
-        PatchHeader();
+    WriteSymbol(HUFF_END_OF_STREAM);
+    FlushBits();
+    return TRUE;
 }
 
 UINT CHuffmanFile::Read(void* pBuffer, UINT nCount)
@@ -207,36 +204,20 @@ UINT CHuffmanFile::Read(void* pBuffer, UINT nCount)
     if (!m_bOpen || IsWriting() || m_bEnded || nCount == 0)
         return 0;
     BYTE* const pOut = static_cast<BYTE*>(pBuffer);
-    // The bit reader's rack and count live in locals for the loop.
-    uint64_t nRack = m_nBitRack;
-    int nBits = m_nBitCount;
-    auto refill = [&]() {
-        do {
-            const int c = ReadByte();
-            nRack = (nRack << 8) | (uint64_t)(c < 0 ? 0xFF : c);
-            nBits += 8;
-        } while (nBits <= 56);
-    };
+    CBitReader in(*this);
     const HuffNode* const pNodes = m_Nodes;
     UINT nDelivered = 0;
     while (nDelivered < nCount) {
         UINT nNode = HUFF_ROOT_NODE;
-        while (!pNodes[nNode].bChildIsLeaf) {
-            if (nBits == 0)
-                refill();
-            --nBits;
-            nNode = (UINT)pNodes[nNode].nChild + (UINT)((nRack >> nBits) & 1);
-        }
+        while (!pNodes[nNode].bChildIsLeaf)
+            nNode = (UINT)pNodes[nNode].nChild + in.Get(1);
         int c = pNodes[nNode].nChild;
         if (c == HUFF_END_OF_STREAM) {
             m_bEnded = true;
             break;
         }
         if (c == HUFF_ESCAPE) {
-            if (nBits < 8)
-                refill();
-            nBits -= 8;
-            c = (int)((nRack >> nBits) & 0xFF);
+            c = (int)in.Get(8);
             // A valid stream escapes only bytes not yet in the tree; adding
             // a second leaf for one would let a damaged stream grow the tree
             // past its 515 slots.
@@ -246,7 +227,6 @@ UINT CHuffmanFile::Read(void* pBuffer, UINT nCount)
         pOut[nDelivered++] = (BYTE)c;
         UpdateWeights(c);
     }
-    m_nBitRack = nRack;
-    m_nBitCount = nBits;
+    in.End();
     return nDelivered;
 }

@@ -25,7 +25,7 @@ struct HuffNode {
 
 class CHuffmanFile : public CCompressedFile {
 public:
-    explicit CHuffmanFile(int nInitialType = COMPRESS_HUFFMAN);
+    CHuffmanFile();
 
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
     // Expands up to nCount bytes; fewer only when the end-of-stream code is
@@ -33,9 +33,10 @@ public:
     UINT Read(void* pBuffer, UINT nCount) override;
     // Compresses; any split of the data into calls gives the same payload.
     void WriteData(const BYTE* pData, UINT nCount) override;
-    // Ends the stream (end-of-stream code, last partial byte), closes and
-    // patches the header; raises CFileException when it cannot be patched.
-    void Close() override;
+
+protected:
+    // The end-of-stream code and the last partial byte.
+    BOOL EndStream() override;
 
 private:
     void InitTree();

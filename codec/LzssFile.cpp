@@ -1,5 +1,7 @@
 #include "codec/LzssFile.h"
 
+#include "codec/BitReader.h"
+
 #include <cstring>
 #include <new>
 
@@ -28,7 +30,7 @@ inline UINT CommonPrefix(const BYTE* a, const BYTE* b)
 
 } // namespace
 
-CLzssFile::CLzssFile(int nInitialType) : CCompressedFile(nInitialType)
+CLzssFile::CLzssFile() : CCompressedFile(COMPRESS_LZSS)
 {
     std::memset(m_Window, 0, sizeof m_Window);
     std::memset(m_Tree, 0, sizeof m_Tree);
@@ -37,9 +39,6 @@ CLzssFile::CLzssFile(int nInitialType) : CCompressedFile(nInitialType)
 BOOL CLzssFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
 {
     std::memset(m_Window, 0, sizeof m_Window);
-    m_pCarry.reset(new (std::nothrow) BYTE[LZSS_CARRY_SIZE]);
-    if (!m_pCarry)
-        return FALSE;
     m_nCompressionType = COMPRESS_LZSS;
     m_nCurrentPos = 1;
     m_nEncodeState = LZSS_ENCODE_FILL;
@@ -72,20 +71,14 @@ void CLzssFile::WriteData(const BYTE* pData, UINT nCount)
     m_nUncompressedSize += nCount;
 }
 
-void CLzssFile::Close()
+BOOL CLzssFile::EndStream()
 {
-    m_pCarry.reset();
-    const bool bWasOpen = m_bOpen != FALSE;
-    if (m_bOpen && IsWriting()) {
-        m_nInputLeft = 0;
-        m_nBufPos = 0;
-        Encode(nullptr, TRUE);
-        // A 0 flag and position 0; the bits past the last whole byte are lost.
-        OutputBits(LZSS_END_POSITION, 1 + LZSS_POSITION_BITS);
-    }
-    CCompressedFile::Close();
-    if (bWasOpen && NeedsHeaderPatch())
-        PatchHeader();
+    m_nInputLeft = 0;
+    m_nBufPos = 0;
+    Encode(nullptr, TRUE);
+    // A 0 flag and position 0; the bits past the last whole byte are lost.
+    OutputBits(LZSS_END_POSITION, 1 + LZSS_POSITION_BITS);
+    return TRUE;
 }
 
 // Takes input from pData at m_nBufPos, m_nInputLeft bytes. Without the end
@@ -239,42 +232,34 @@ UINT CLzssFile::Read(void* pBuffer, UINT nCount)
     BYTE* const pOut = static_cast<BYTE*>(pBuffer);
     UINT nPos = 0;
     while (m_nCarryCount > 0 && nPos < nCount) {
-        pOut[nPos++] = m_pCarry[m_nCarryPos++];
+        pOut[nPos++] = m_Carry[m_nCarryPos++];
         --m_nCarryCount;
     }
     if (nPos == nCount)
         return nCount;
 
-    // The bit reader's rack and count live in locals for the loop; every
-    // token needs at most 17 bits, so one refill serves a whole token.
-    uint64_t nRack = m_nBitRack;
-    int nBits = m_nBitCount;
+    // Every token needs at most 17 bits, so one refill serves a whole token.
+    CBitReader in(*this);
     UINT nCur = (UINT)m_nCurrentPos;
     BYTE* const pWindow = m_Window;
     while (nPos < nCount) {
-        if (nBits < 17) {
-            do {
-                const int c = ReadByte();
-                nRack = (nRack << 8) | (uint64_t)(c < 0 ? 0xFF : c);
-                nBits += 8;
-            } while (nBits <= 56);
-        }
-        if ((nRack >> (nBits - 1)) & 1) {
-            const BYTE b = (BYTE)(nRack >> (nBits - 9));
-            nBits -= 9;
+        in.Need(1 + LZSS_POSITION_BITS + LZSS_LENGTH_BITS);
+        if (in.Peek(1)) {
+            const BYTE b = (BYTE)in.Peek(9);
+            in.Skip(9);
             pOut[nPos++] = b;
             pWindow[nCur] = b;
             nCur = (nCur + 1) & LZSS_POS_MASK;
             continue;
         }
-        const UINT nMatchPos = (UINT)(nRack >> (nBits - 13)) & LZSS_POS_MASK;
+        const UINT nMatchPos = in.Peek(1 + LZSS_POSITION_BITS) & LZSS_POS_MASK;
         if (nMatchPos == LZSS_END_POSITION) {
-            nBits -= 13;
+            in.Skip(1 + LZSS_POSITION_BITS);
             m_bEnded = true;
             break;
         }
-        const UINT nLength = ((UINT)(nRack >> (nBits - 17)) & 0xF) + LZSS_MIN_MATCH;
-        nBits -= 17;
+        const UINT nLength = (in.Peek(1 + LZSS_POSITION_BITS + LZSS_LENGTH_BITS) & 0xF) + LZSS_MIN_MATCH;
+        in.Skip(1 + LZSS_POSITION_BITS + LZSS_LENGTH_BITS);
         m_nMatchPos = (int)nMatchPos;
         m_nMatchLength = (int)nLength - 1;
         // Byte by byte, each read before the next write: a copy may overlap
@@ -296,14 +281,13 @@ UINT CLzssFile::Read(void* pBuffer, UINT nCount)
                 if (nPos < nCount)
                     pOut[nPos++] = c;
                 else
-                    m_pCarry[m_nCarryCount++] = c;
+                    m_Carry[m_nCarryCount++] = c;
                 pWindow[nCur] = c;
                 nCur = (nCur + 1) & LZSS_POS_MASK;
             }
         }
     }
-    m_nBitRack = nRack;
-    m_nBitCount = nBits;
+    in.End();
     m_nCurrentPos = (int)nCur;
     return nPos;
 }

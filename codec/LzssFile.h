@@ -6,8 +6,6 @@
 
 #include "codec/CompressedFile.h"
 
-#include <memory>
-
 constexpr UINT LZSS_WINDOW_SIZE = 4096;
 constexpr UINT LZSS_POSITION_BITS = 12;
 constexpr UINT LZSS_LENGTH_BITS = 4;
@@ -16,7 +14,9 @@ constexpr int LZSS_LOOK_AHEAD = 17;
 constexpr UINT LZSS_ROOT_NODE = 4096;
 constexpr UINT LZSS_NO_NODE = 0;
 constexpr UINT LZSS_END_POSITION = 0;
-constexpr UINT LZSS_CARRY_SIZE = 16000;
+// Bytes of a copy that a read can leave for the next: a copy is at most 17
+// bytes long and hands out at least its first.
+constexpr UINT LZSS_MAX_CARRY = LZSS_LOOK_AHEAD - 1;
 
 enum { LZSS_ENCODE_FILL = 0, LZSS_ENCODE_READY = 1, LZSS_ENCODE_RUN = 2 };
 
@@ -28,9 +28,8 @@ struct LzssTreeNode {
 
 class CLzssFile : public CCompressedFile {
 public:
-    explicit CLzssFile(int nInitialType = COMPRESS_LZSS);
+    CLzssFile();
 
-    // FALSE also when the carry-over buffer cannot be allocated.
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
     // Expands up to nCount bytes; fewer only when the end token is read, and
     // 0 from then on.
@@ -38,9 +37,10 @@ public:
     // Compresses; any split of the data into calls gives the payload of one
     // call with all the bytes.
     void WriteData(const BYTE* pData, UINT nCount) override;
-    // Ends the stream (rest of the look-ahead, end token), closes and patches
-    // the header; raises CFileException when the header cannot be patched.
-    void Close() override;
+
+protected:
+    // The rest of the look-ahead and the end token.
+    BOOL EndStream() override;
 
 private:
     void Encode(const BYTE* pData, BOOL bEndOfInput);
@@ -65,7 +65,7 @@ private:
     UINT m_nBufPos = 0;
     UINT m_nCarryCount = 0;
     UINT m_nCarryPos = 0;
-    std::unique_ptr<BYTE[]> m_pCarry;
+    BYTE m_Carry[LZSS_MAX_CARRY] = {};
     bool m_bEnded = false;
     // The window, followed by a copy of its first 17 bytes so that the
     // encoder compares strings that wrap without reducing each index.

@@ -1,5 +1,8 @@
 #include "codec/LzwFile.h"
 
+#include "codec/BitReader.h"
+#include "codec/BitWriter.h"
+
 #include <cstring>
 #include <new>
 
@@ -73,7 +76,7 @@ struct CLzwFile::CDecoderTables {
     BYTE stack[LZW_TABLE_SIZE]; // a string, last byte first
 };
 
-CLzwFile::CLzwFile(int nInitialType) : CCompressedFile(nInitialType) {}
+CLzwFile::CLzwFile() : CCompressedFile(COMPRESS_LZW) {}
 
 CLzwFile::~CLzwFile()
 {
@@ -234,16 +237,11 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
     m_nWidenAt = nWidenAt;
 }
 
-void CLzwFile::Close()
+BOOL CLzwFile::EndStream()
 {
-    if (m_bOpen && IsWriting()) {
-        OutputBits(m_nStringCode, (int)m_nCodeBits);
-        OutputBits(LZW_CODE_END, (int)m_nCodeBits);
-    }
-    bool bWasOpen = m_bOpen != FALSE;
-    CCompressedFile::Close();
-    if (bWasOpen && NeedsHeaderPatch())
-        PatchHeader();
+    OutputBits(m_nStringCode, (int)m_nCodeBits);
+    OutputBits(LZW_CODE_END, (int)m_nCodeBits);
+    return TRUE;
 }
 
 // Writes the string of a defined code from its last byte at pLast backwards,

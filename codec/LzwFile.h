@@ -20,7 +20,7 @@ enum { LZW_READ_FRESH = 0, LZW_READ_FIRST = 1, LZW_READ_STRING = 2, LZW_READ_END
 
 class CLzwFile : public CCompressedFile {
 public:
-    explicit CLzwFile(int nInitialType = COMPRESS_LZW);
+    CLzwFile();
     ~CLzwFile() override;
 
     // FALSE also when the dictionary cannot be allocated.
@@ -31,8 +31,10 @@ public:
     UINT Read(void* pBuffer, UINT nCount) override;
     // Compresses; any split of the data into calls gives the same payload.
     void WriteData(const BYTE* pData, UINT nCount) override;
-    // Ends the stream (last string, end code), closes and patches the header.
-    void Close() override;
+
+protected:
+    // The last string and the end code.
+    BOOL EndStream() override;
 
 private:
     BOOL AllocDictionary(bool bEncoder);

@@ -6,7 +6,7 @@
 
 class CUncompressedFile : public CCompressedFile {
 public:
-    explicit CUncompressedFile(int nInitialType = COMPRESS_NONE) : CCompressedFile(nInitialType) {}
+    CUncompressedFile() : CCompressedFile(COMPRESS_NONE) {}
 
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
     UINT Read(void* pBuffer, UINT nCount) override;

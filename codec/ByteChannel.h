@@ -1,0 +1,145 @@
+// CByteChannel: the buffered byte channel of a codec object over its raw
+// channel (file or memory), the container's two counters, and the bit
+// channel the codecs code with (bits packed most significant first). The
+// hot paths take and put bytes in the 32000-byte buffer; the raw channel is
+// called once per refill or write-out of the buffer.
+#pragma once
+
+#include "codec/CompressionTypes.h"
+#include "codec/RawChannel.h"
+
+class CByteChannel {
+public:
+    CByteChannel(const CByteChannel&) = delete;
+    CByteChannel& operator=(const CByteChannel&) = delete;
+
+    // TRUE once the decoder has used bits from beyond the end of the file,
+    // which read as 1s: the file ends inside its stream (cut or damaged),
+    // so what Read delivered is not all the file's data. A whole file never
+    // gets there, as a reader stops at the header's size before the end
+    // code's dropped bits. Checked after a Read.
+    bool ReadPastEnd() const { return m_nPastEndBytes * 8 > (uint64_t)m_nBitCount; }
+
+    // The counters of the container header: read from the file when reading,
+    // counted while writing and patched into the header by Close.
+    UINT m_nUncompressedSize = 0;
+    UINT m_nPayloadSize = 0;
+
+protected:
+    CByteChannel() = default;
+    ~CByteChannel();
+
+    // Replaces the buffer by a fresh one; false when memory runs out.
+    bool AllocBuffer();
+    void FreeBuffer();
+    // Transfers start over m_pRaw, after the header, with nTransferred
+    // bytes counted already. With bCountAll every byte written is a payload
+    // and an uncompressed byte (the type without a header).
+    void BeginTransfers(bool bWrite, bool bCountAll, UINT nTransferred, UINT nFileLength);
+    // Writes out the bytes waiting in the buffer and releases it. The bit
+    // rack is not written.
+    void EndTransfers();
+
+    UINT ReadBytes(BYTE* pBuffer, UINT nCount);
+    void WriteBytes(const BYTE* pData, UINT nCount, BOOL bProgress);
+
+    // Bit channel. Writing keeps the pending bits of the last byte in
+    // m_nBitRack (m_nBitCount of them, right-aligned, fewer than 8); a byte
+    // goes out as soon as it is complete. Reading keeps up to 64 bits
+    // fetched ahead from the byte buffer; past the end of the file every bit
+    // reads as 1, as if the file went on with FF bytes. The codecs' loops
+    // use CBitWriter and CBitReader, which keep the same state in locals.
+    inline int ReadByte();
+    inline void WriteByte(BYTE b);
+    inline void OutputBit(int nBit);
+    inline void OutputBits(UINT nCode, int nCount, int nProgressValue = 0, BOOL bProgress = FALSE);
+    void FlushBits();
+    inline int InputBit();
+    inline UINT InputBits(int nCount);
+
+    CRawChannel* m_pRaw = nullptr;
+    BYTE* m_pBuffer = nullptr;
+    UINT m_nTransferred = 0;
+    UINT m_nBufCount = 0;
+    UINT m_nBufOffset = 0;
+    UINT m_nFileLength = 0;
+    BOOL m_bRead = FALSE;
+    BOOL m_bWrite = FALSE;
+    uint64_t m_nBitRack = 0;
+    int m_nBitCount = 0;
+    // Bytes ReadByte has found missing past the end of the file; the bit
+    // reader stands 1 bits in for each.
+    uint64_t m_nPastEndBytes = 0;
+
+private:
+    friend class CBitWriter;
+    friend class CBitReader;
+
+    // Takes whole bytes until more than 56 bits are held; every caller
+    // asks for at most 32.
+    void RefillBits();
+    void WriteOut(const BYTE* pData, BOOL bProgress);
+
+    // The bytes can go straight into the buffer: open for writing with a
+    // buffer, and a type that does not count bytes in WriteBytes.
+    bool m_bFastWrite = false;
+    bool m_bFastRead = false;
+    bool m_bCountAll = false;
+};
+
+inline int CByteChannel::ReadByte()
+{
+    if (m_bFastRead && m_nBufCount > 0) {
+        --m_nBufCount;
+        return m_pBuffer[m_nBufOffset++];
+    }
+    BYTE b;
+    if (ReadBytes(&b, 1))
+        return b;
+    ++m_nPastEndBytes;
+    return -1;
+}
+
+inline void CByteChannel::WriteByte(BYTE b)
+{
+    if (m_bFastWrite && m_nBufCount < COMPRESS_BUFFER_SIZE) {
+        m_pBuffer[m_nBufOffset++] = b;
+        ++m_nBufCount;
+    } else {
+        WriteBytes(&b, 1, TRUE);
+    }
+    ++m_nPayloadSize;
+}
+
+inline void CByteChannel::OutputBits(UINT nCode, int nCount, int nProgressValue, BOOL bProgress)
+{
+    if (bProgress && nProgressValue % (int)COMPRESS_PROGRESS_STEP == 0)
+        ReportProgress((UINT)nProgressValue);
+    // At most 7 pending bits plus 32 new ones: fits the 64-bit rack.
+    uint64_t nRack = (m_nBitRack << nCount) | (nCode & (uint32_t)(0xFFFFFFFFull >> (32 - nCount)));
+    int nBits = m_nBitCount + nCount;
+    while (nBits >= 8) {
+        nBits -= 8;
+        WriteByte((BYTE)(nRack >> nBits));
+    }
+    m_nBitRack = nRack & ((1u << nBits) - 1);
+    m_nBitCount = nBits;
+}
+
+inline void CByteChannel::OutputBit(int nBit)
+{
+    OutputBits(nBit ? 1u : 0u, 1);
+}
+
+inline UINT CByteChannel::InputBits(int nCount)
+{
+    if (m_nBitCount < nCount)
+        RefillBits();
+    m_nBitCount -= nCount;
+    return (UINT)(m_nBitRack >> m_nBitCount) & (UINT)(0xFFFFFFFFull >> (32 - nCount));
+}
+
+inline int CByteChannel::InputBit()
+{
+    return (int)InputBits(1);
+}

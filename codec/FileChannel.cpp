@@ -1,0 +1,58 @@
+#include "codec/FileChannel.h"
+
+#include "codec/ContainerHeader.h"
+
+// The CFile calls are qualified: the codec object overrides Open, Read and
+// Close with its own, compressing, meanings.
+
+int CFileChannel::DetectType(const WCHAR* pszFileName) const
+{
+    return DetectCompressionType(pszFileName);
+}
+
+BOOL CFileChannel::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
+{
+    if (TzStrLen(pszFileName) >= COMPRESS_MAX_PATH) {
+        if (pError)
+            *pError = CFileException(CFileException::badPath, 0, nullptr);
+        return FALSE;
+    }
+    TzStrCopy(m_szFileName, COMPRESS_MAX_PATH, pszFileName);
+    return m_file.CFile::Open(pszFileName, nOpenFlags, pError);
+}
+
+UINT CFileChannel::Read(void* pBuffer, UINT nCount)
+{
+    return m_file.CFile::Read(pBuffer, nCount);
+}
+
+void CFileChannel::Write(const void* pData, UINT nCount)
+{
+    m_file.CFile::Write(pData, nCount);
+}
+
+ULONGLONG CFileChannel::Seek(LONGLONG lOffset, UINT nFrom)
+{
+    return m_file.CFile::Seek(lOffset, nFrom);
+}
+
+ULONGLONG CFileChannel::GetLength() const
+{
+    return m_file.CFile::GetLength();
+}
+
+void CFileChannel::Close()
+{
+    m_file.CFile::Close();
+}
+
+void CFileChannel::Rewrite(UINT nPos, const BYTE* pData, UINT nCount)
+{
+    CFile file;
+    CFileException error;
+    if (!file.Open(m_szFileName, CFile::modeWrite, &error))
+        throw error;
+    file.Seek(nPos, CFile::begin);
+    file.Write(pData, nCount);
+    file.Close();
+}
