@@ -1,6 +1,7 @@
 // The memory functions: the codec objects of the file functions, on memory.
 #include "api/ApiSupport.h"
 
+#include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
 #include "platform/File.h"
 
@@ -11,6 +12,22 @@
 namespace tarnzip {
 
 namespace {
+
+// Each block is read straight into the end of the output.
+class CVectorCopy : public CBlockCopy {
+public:
+    explicit CVectorCopy(std::vector<std::uint8_t>& out) : m_out(out) {}
+
+protected:
+    BYTE* NextBlock(UINT nCount) override
+    {
+        m_out.resize((size_t)m_nDone + nCount);
+        return m_out.data() + m_nDone;
+    }
+
+private:
+    std::vector<std::uint8_t>& m_out;
+};
 
 std::unique_ptr<CCompressedFile> CreateCodec(int nType, const char* pszVerb)
 {
@@ -74,17 +91,15 @@ std::vector<std::uint8_t> decode(const void* data, std::size_t size)
         // The header's size is only a claim: the output grows with what
         // the payload really yields, block by block.
         out.reserve(std::min<UINT>(nSize, 16 * detail::API_BLOCK_SIZE));
-        UINT nDone = 0;
-        while (nDone < nSize) {
-            UINT nWant = std::min(nSize - nDone, detail::API_BLOCK_SIZE);
-            out.resize((size_t)nDone + nWant);
-            UINT nGot = reader->Read(out.data() + nDone, nWant);
-            nDone += nGot;
-            if (reader->ReadPastEnd())
-                detail::Throw(ErrorKind::read, "Couldn't decode: the data ends inside its stream");
-            if (nGot < nWant)
-                detail::Throw(ErrorKind::read, "Couldn't decode: the data ends before the " + std::to_string(nSize) +
-                                                   " bytes its header names");
+        CVectorCopy copy(out);
+        switch (copy.Run(*reader, nSize, detail::API_BLOCK_SIZE)) {
+        case COMPRESS_COPY_DONE:
+            break;
+        case COMPRESS_COPY_PAST_END:
+            detail::Throw(ErrorKind::read, "Couldn't decode: the data ends inside its stream");
+        default:
+            detail::Throw(ErrorKind::read, "Couldn't decode: the data ends before the " + std::to_string(nSize) +
+                                               " bytes its header names");
         }
         reader->Close();
     } catch (const std::bad_alloc&) {

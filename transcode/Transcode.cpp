@@ -1,5 +1,6 @@
 #include "transcode/Transcode.h"
 
+#include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
 #include "transcode/JobStop.h"
 #include "platform/FileSystem.h"
@@ -27,6 +28,22 @@ struct GlobalBlock {
             GlobalFree(hMem);
         }
     }
+};
+
+// Blocks go from the reader into the one block and on to the writer; the
+// job's stop is asked for before each.
+class CTranscodeCopy : public CBlockCopy {
+public:
+    CTranscodeCopy(BYTE* pBlock, CCompressedFile& writer) : m_pBlock(pBlock), m_writer(writer) {}
+
+protected:
+    bool IsStopRequested() override { return IsJobStopRequested(); }
+    BYTE* NextBlock(UINT) override { return m_pBlock; }
+    void TakeBlock(const BYTE* pData, UINT nCount) override { m_writer.WriteData(pData, nCount); }
+
+private:
+    BYTE* m_pBlock;
+    CCompressedFile& m_writer;
 };
 
 BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
@@ -117,34 +134,20 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
         return Fail(result, nFailure, pszPath, lOsError);
     };
 
-    UINT nLeft = nSize;
-    while (nLeft > 0) {
-        if (IsJobStopRequested())
-            return abandon(TRANSCODE_STOPPED, pszTarget, 0);
-        UINT nWant = std::min(nLeft, TRANSCODE_BLOCK_SIZE);
-        UINT nGot;
-        try {
-            nGot = reader->Read(block.pData, nWant);
-        } catch (const CFileException& e) {
-            return abandon(TRANSCODE_READ, pszSource, e.m_lOsError);
-        }
-        // The file ended inside its stream and the decoder went on with
-        // made-up bits: the rest would be garbage, and a header claiming
-        // gigabytes would have it written out to the end.
-        if (reader->ReadPastEnd())
-            return abandon(TRANSCODE_READ, pszSource, 0);
-        try {
-            if (nGot > 0)
-                writer->WriteData(block.pData, nGot);
-        } catch (const CFileException& e) {
-            return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
-        }
-        result.nDataBytes += nGot;
-        // The source holds less than its header claims: what it lacks
-        // would be written as garbage, so the source has failed.
-        if (nGot < nWant)
-            return abandon(TRANSCODE_READ, pszSource, 0);
-        nLeft -= nGot;
+    CTranscodeCopy copy(block.pData, *writer);
+    const int nCopied = copy.Run(*reader, nSize, TRANSCODE_BLOCK_SIZE);
+    result.nDataBytes = copy.m_nDone;
+    switch (nCopied) {
+    case COMPRESS_COPY_DONE:
+        break;
+    case COMPRESS_COPY_STOPPED:
+        return abandon(TRANSCODE_STOPPED, pszTarget, 0);
+    case COMPRESS_COPY_WRITE_ERROR:
+        return abandon(TRANSCODE_WRITE, pszTarget, copy.m_lOsError);
+    default:
+        // A failing source, or one that holds less than its header claims:
+        // what it lacks would be written as garbage.
+        return abandon(TRANSCODE_READ, pszSource, copy.m_lOsError);
     }
     try {
         reader->Close();
