@@ -136,11 +136,21 @@ TEST_F(CompressedFileTest, DetectionFailsSafeOnShortOrMissingFiles)
 
 TEST_F(CompressedFileTest, FactoryPicksClassByPathThenByType)
 {
-    WriteWholeFile(folder / "lzw", BytesOf("**++LZW \0\0\0\0\0\0\0\0"));
+    // A whole LZW file of "abc": magic, sizes 3 and 4, payload.
+    const Bytes lzw({0x2A, 0x2A, 0x2B, 0x2B, 0x4C, 0x5A, 0x57, 0x20, 3, 0, 0, 0, 4, 0, 0, 0, 0x30, 0x98, 0x8C, 0x70});
+    WriteWholeFile(folder / "lzw", lzw);
     ProgressProc = nullptr;
     std::unique_ptr<CCompressedFile> byPath(CreateCompressedFile(folder.Wide("lzw").c_str(), RecordProgress, 5));
     EXPECT_NE(dynamic_cast<CLzwFile*>(byPath.get()), nullptr) << "the path wins over the type";
     EXPECT_EQ(ProgressProc.load(), &RecordProgress);
+    ASSERT_TRUE(byPath->Open(folder.Wide("lzw").c_str(), CFile::modeRead));
+    EXPECT_EQ(byPath->m_nUncompressedSize, 3u);
+    EXPECT_EQ(byPath->m_nPayloadSize, 4u);
+    Bytes back(4);
+    EXPECT_EQ(byPath->Read(back.data(), 4), 3u);
+    back.resize(3);
+    EXPECT_EQ(back, BytesOf("abc"));
+    byPath->Close();
     std::unique_ptr<CCompressedFile> byType(CreateCompressedFile(TZTEXT(""), nullptr, COMPRESS_LZW));
     EXPECT_NE(dynamic_cast<CLzwFile*>(byType.get()), nullptr);
     EXPECT_EQ(ProgressProc.load(), &RecordProgress) << "a null callback leaves the old one";
@@ -149,6 +159,11 @@ TEST_F(CompressedFileTest, FactoryPicksClassByPathThenByType)
     std::unique_ptr<CCompressedFile> missing(CreateCompressedFile(folder.Wide("nope").c_str(), nullptr, COMPRESS_LZW));
     EXPECT_NE(dynamic_cast<CUncompressedFile*>(missing.get()), nullptr);
     EXPECT_FALSE(missing->Open(folder.Wide("nope").c_str(), CFile::modeRead));
+    // Every object names its own type from the start, before Open.
+    for (int nType : {COMPRESS_NONE, COMPRESS_HUFFMAN, COMPRESS_LZSS, COMPRESS_LZW}) {
+        std::unique_ptr<CCompressedFile> file(CreateCompressedFile(nullptr, nullptr, nType));
+        EXPECT_EQ(file->m_nCompressionType, nType);
+    }
 }
 
 TEST_F(CompressedFileTest, UncompressedWriterWritesExactlyTheData)

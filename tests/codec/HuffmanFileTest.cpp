@@ -192,8 +192,48 @@ TEST(HuffmanFileTest, PayloadsMatchTheFormatExamples)
               Bytes({0x2A, 0x2A, 0x2B, 0x2B, 0x48, 0x55, 0x46, 0x46, 3, 0, 0, 0, 4, 0, 0, 0, 0xB0, 0x8C, 0x43, 0x1A}));
 }
 
+// One halving, worked by hand (node: weight, children or symbol). After
+// 32763 'a' and "bbb" the root has reached 32768:
+//   0: 32768 (1,2)  1: 'a' 32763  2: 5 (3,4)  3: 'b' 3  4: 2 (5,6)
+//   5: EOS 1  6: ESC 1
+// so the next byte, 'a' (code 0), halves before its update. The leaves,
+// halved upwards, go to the bottom in their order (a 16382, b 2, EOS 1,
+// ESC 1) and the inner nodes are rebuilt in pairs from the bottom, each
+// placed above the nodes no heavier than itself: EOS and ESC now hang
+// under node 3, 'b' moves to node 4.
+//   0: 16386 (1,2)  1: 'a' 16382  2: 4 (3,4)  3: 2 (5,6)  4: 'b' 2
+// Then 'b' is 11 (it was 10), and its update (2 to 3, swapped above node 3)
+// puts EOS under node 4 again: EOS 110. Halving 'b' down to 1 would leave
+// it below node 3 and give EOS 100.
+TEST(HuffmanFileTest, HalvingRebuildsTheTreeAsWorkedByHand)
+{
+    Bytes input(32763, 'a');
+    input.insert(input.end(), {'b', 'b', 'b', 'a', 'b'});
+    CBitPacker bits;
+    bits.Put(1, 1); // 'a': escape in the first tree, then the byte
+    bits.Put('a', 8);
+    bits.Put(0x1, 2); // 'a' below the escape's old place
+    bits.Put(1, 1);   // 'a' as the root's second child, then first
+    for (int i = 0; i < 32760; ++i)
+        bits.Put(0, 1);
+    bits.Put(0x2, 2); // 'b': escape, under node 2 with EOS
+    bits.Put('b', 8);
+    bits.Put(0x5, 3); // 'b'
+    bits.Put(0x3, 2); // 'b'
+    bits.Put(0, 1);   // 'a', then the halving
+    bits.Put(0x3, 2); // 'b' at node 4
+    bits.Put(0x6, 3); // end of stream
+    const Bytes file = Container(COMPRESS_HUFFMAN, bits.Take(true), (uint32_t)input.size());
+    ASSERT_EQ(input.size(), 32768u);
+    EXPECT_TRUE(Compress(input) == file);
+    EXPECT_TRUE(Expand(file, input.size() + 1) == input);
+}
+
 // The root starts at 2 and halving runs when it has reached 32768, so the
 // first halving comes with the 32767th byte; long inputs halve many times.
+// The model's halving is the codec's written plainly, so it proves nothing
+// about halving itself (the test above does); through many halvings it
+// checks the tree updates between them.
 TEST(HuffmanFileTest, TreeFollowsThePlainModelThroughHalvings)
 {
     CHuffmanModel before, at;
