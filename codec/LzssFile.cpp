@@ -3,7 +3,6 @@
 #include "codec/BitReader.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
