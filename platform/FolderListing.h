@@ -1,0 +1,29 @@
+// TzListFolder: the regular files of one folder with their sizes, in one
+// read of the folder, for views of a whole folder that must not open each
+// file.
+#pragma once
+
+#include "platform/Text.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TzFolderEntry {
+    TzString strName; // without the folder
+    uint64_t nSize = 0;
+};
+
+// Decides from the name alone whether an entry is wanted, before anything
+// more is asked of the system about it.
+typedef bool (*TZ_FOLDER_FILTER)(const WCHAR* pszName, void* pContext);
+
+// Every regular file of the folder that pfnWanted accepts (all of them
+// without one), in no particular order. Names are as CFileSearch yields
+// them: on POSIX, names that are not valid UTF-8 are left out. FALSE when the
+// folder cannot be read.
+//
+// Windows has the sizes from the folder read itself; POSIX asks for each
+// wanted entry's size (and, for a link, what it points at) once.
+BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted = nullptr,
+                  void* pContext = nullptr);

@@ -1,0 +1,8 @@
+#include "platform/Console.h"
+
+#include <unistd.h>
+
+BOOL TzIsTerminal(FILE* pStream)
+{
+    return ::isatty(::fileno(pStream)) ? TRUE : FALSE;
+}

@@ -1,0 +1,36 @@
+#include "platform/FolderListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+
+BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted,
+                  void* pContext)
+{
+    pEntries->clear();
+    DIR* pDir = ::opendir(TzToUtf8(pszFolder).c_str());
+    if (!pDir)
+        return FALSE;
+    const int fdFolder = ::dirfd(pDir);
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        if (pEntry->d_type != DT_REG && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
+            continue;
+        const std::string name = pEntry->d_name;
+        TzString wide = TzFromUtf8(name);
+        if (TzToUtf8(wide) != name)
+            continue;
+        if (pfnWanted && !pfnWanted(wide.c_str(), pContext))
+            continue;
+        // Follows a link, as opening the name would.
+        struct stat st;
+        if (::fstatat(fdFolder, pEntry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        TzFolderEntry entry;
+        entry.strName = std::move(wide);
+        entry.nSize = (uint64_t)st.st_size;
+        pEntries->push_back(std::move(entry));
+    }
+    ::closedir(pDir);
+    return TRUE;
+}
