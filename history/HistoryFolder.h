@@ -1,0 +1,142 @@
+// CHistoryFolder: what a history folder holds, per group and day, read in
+// one pass over the folder without opening a file.
+//
+// Names are judged by the batch jobs' own rules: eight characters and the
+// extension ".hst" or ".hsz" exactly (a name whose extension differs only in
+// case is found by the jobs' search but left alone, so it is not counted),
+// the date read from the name, and a date later than today taken one year
+// earlier. A name that holds no date, or one past its month's end, which no
+// day's search can find, is listed apart.
+#pragma once
+
+#include "history/HistoryJobs.h"
+#include "history/HistoryNames.h"
+#include "platform/Text.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <vector>
+
+enum HistoryDayState {
+    HISTORY_DAY_MISSING,    // neither file
+    HISTORY_DAY_PLAIN,      // the history file only
+    HISTORY_DAY_COMPRESSED, // the compressed history file only
+    HISTORY_DAY_BOTH,       // both
+};
+
+struct HistoryDayFiles {
+    bool bPlain = false;
+    bool bCompressed = false;
+    bool bToday = false; // the day of "now": the host may still be writing its file
+    uint64_t nPlainBytes = 0;
+    uint64_t nCompressedBytes = 0;
+    TzString strPlainName; // as found; empty without the file
+    TzString strCompressedName;
+
+    HistoryDayState State() const
+    {
+        return bPlain ? (bCompressed ? HISTORY_DAY_BOTH : HISTORY_DAY_PLAIN)
+                      : (bCompressed ? HISTORY_DAY_COMPRESSED : HISTORY_DAY_MISSING);
+    }
+};
+
+enum HistoryOddReason {
+    HISTORY_ODD_NO_DATE,        // no valid date in the name
+    HISTORY_ODD_NO_SUCH_DAY,    // a day past the month's end (31 April)
+    HISTORY_ODD_NO_GROUP,       // the first two characters are not hex digits
+    HISTORY_ODD_EXTENSION_CASE, // ".HST" or ".Hsz": the jobs leave it alone
+    HISTORY_ODD_SAME_DAY,       // a second name for a day and group that has one ("0a" beside "0A")
+};
+
+struct HistoryOddName {
+    TzString strName;
+    int nGroup = -1; // -1 when the name holds none
+    HistoryOddReason nReason = HISTORY_ODD_NO_DATE;
+    uint64_t nBytes = 0;
+};
+
+struct HistoryGroupDays {
+    int nGroup = 0;
+    std::vector<HistoryDayFiles> days;  // one per day of the range
+    std::vector<HistoryOddName> odd;    // the group's odd names, by name
+};
+
+// What tonight's compression job with a number of days would take.
+struct HistoryJobForecast {
+    int nDays = 0; // 0: not asked
+    unsigned nFiles = 0;
+    unsigned nReplaced = 0; // of them, files whose archive is there already and would be replaced
+    uint64_t nBytes = 0;
+    HistoryDate oldest;
+    HistoryDate newest;
+};
+
+struct HistoryFolderTotals {
+    unsigned nDays[4] = {}; // by HistoryDayState, today's history files left out
+    unsigned nToday = 0;    // today's history files (the host may still be writing them)
+    unsigned nOddNames = 0;
+    unsigned nPlainFiles = 0;
+    unsigned nCompressedFiles = 0;
+    uint64_t nPlainBytes = 0;
+    uint64_t nCompressedBytes = 0;
+    // The average compressed history file against the average history
+    // file, today's left out: a folder view has no data sizes. 0 when either
+    // kind is absent.
+    double dRatio = 0;
+    bool bOldestPlain = false; // the oldest day with a history file, today's left out
+    HistoryDate oldestPlain;
+    bool bNewestArchive = false;
+    HistoryDate newestArchive;
+    TzString strNewestArchive;
+};
+
+struct HistoryFolderOptions {
+    int nGroup = -1;                    // negative: every group
+    const WCHAR* pszFrom = nullptr;     // first day, as a job's date text; null: the oldest day found
+    int nRangeDays = 0;                 // with pszFrom: days of the range (at least 1)
+    int nJobDays = 0;                   // more than 0: forecast the compression job with these days
+    int64_t nNow = HISTORY_NOW_CLOCK;
+};
+
+enum HistoryScanResult {
+    HISTORY_SCAN_OK,
+    HISTORY_SCAN_FOLDER, // the folder cannot be read
+    HISTORY_SCAN_GROUP,  // a group above 255
+    HISTORY_SCAN_DATE,   // the start date holds no valid date
+    HISTORY_SCAN_DAYS,   // range days 0 or negative, or job days negative
+};
+
+class CHistoryFolder {
+public:
+    HistoryScanResult Scan(const WCHAR* pszFolder, const HistoryFolderOptions& options);
+
+    // The range: from the start date, or from the oldest day found, through
+    // its number of days, never past today. Calendar days, one per date.
+    int GetDayCount() const { return m_nDayCount; }
+    HistoryDate GetDayDate(int nDay) const;
+    // 0 Monday to 6 Sunday.
+    int GetWeekday(int nDay) const;
+    HistoryDate GetToday() const;
+    // The groups in order: those that have a name in the folder, or only
+    // the group asked for.
+    const std::vector<HistoryGroupDays>& GetGroups() const { return m_groups; }
+    // Odd names that hold no group, when every group is shown.
+    const std::vector<HistoryOddName>& GetOtherNames() const { return m_other; }
+    const HistoryFolderTotals& GetTotals() const { return m_totals; }
+    const HistoryJobForecast& GetForecast() const { return m_forecast; }
+    const TzString& GetFolder() const { return m_strFolder; }
+
+private:
+    TzString m_strFolder;
+    int64_t m_nFirstDay = 0; // days since 1 January 1970
+    int64_t m_nToday = 0;
+    int m_nDayCount = 0;
+    std::vector<HistoryGroupDays> m_groups;
+    std::vector<HistoryOddName> m_other;
+    HistoryFolderTotals m_totals;
+    HistoryJobForecast m_forecast;
+};
+
+// Days since 1 January 1970 of a calendar date, and back.
+int64_t HistoryDayNumber(const HistoryDate& date);
+HistoryDate HistoryDateOfDay(int64_t nDay);
