@@ -1,0 +1,59 @@
+// Verification of a history folder's compressed history files: each is
+// tested through to its end, and where the day's history file is there too,
+// the two must hold the same data; an archive that differs is stale (made
+// from the file before it last changed).
+//
+// Files are tested several at a time; each file is read once, and the
+// results come in the order of the plan whatever the threads did.
+#pragma once
+
+#include "history/HistoryFolder.h"
+#include "transcode/ArchiveCheck.h"
+
+#include <cstdint>
+#include <vector>
+
+enum HistoryVerifyOutcome {
+    HISTORY_VERIFY_WHOLE,      // the archive is whole (and, with a history file, holds its data)
+    HISTORY_VERIFY_DAMAGED,    // the archive fails its test; check.nFault tells how
+    HISTORY_VERIFY_STALE,      // whole, but its data is not the history file's
+    HISTORY_VERIFY_UNREADABLE, // a file could not be read; strPath and lOsError tell
+};
+
+struct HistoryVerifyItem {
+    int nGroup = 0;
+    HistoryDate date;
+    TzString strArchive; // names in the folder
+    TzString strPlain;   // empty when the day has no history file
+    uint64_t nArchiveBytes = 0;
+    uint64_t nPlainBytes = 0;
+
+    HistoryVerifyOutcome nOutcome = HISTORY_VERIFY_WHOLE;
+    ArchiveCheckResult check;
+    uint64_t nDifferAt = 0; // stale: the first byte that differs, or the shorter size
+    TzString strPath;       // unreadable: the file
+    long lOsError = 0;
+};
+
+// The test of one archive in memory, as CheckArchiveData.
+typedef BOOL (*HISTORY_ARCHIVE_CHECK)(const BYTE* pData, size_t nSize, ARCHIVE_DATA_PROC pfnData, void* pContext,
+                                      ArchiveCheckResult* pResult);
+
+// Hears of each file when it is done, from whichever thread did it, one
+// call at a time.
+typedef void (*HISTORY_VERIFY_PROGRESS)(size_t nDone, size_t nTotal, uint64_t nBytes, void* pContext);
+
+struct HistoryVerifyOptions {
+    UINT nJobs = 0; // files at a time; 0: one per processor
+    HISTORY_ARCHIVE_CHECK pfnCheck = CheckArchiveData;
+    HISTORY_VERIFY_PROGRESS pfnProgress = nullptr;
+    void* pProgressContext = nullptr;
+};
+
+// Every compressed history file of the folder's range, by group and day.
+std::vector<HistoryVerifyItem> PlanHistoryVerify(const CHistoryFolder& folder);
+
+// Tests the planned files of the folder, filling in each item's outcome.
+// The number of items that are not whole.
+size_t RunHistoryVerify(const WCHAR* pszFolder, std::vector<HistoryVerifyItem>& items,
+                        const HistoryVerifyOptions& options = HistoryVerifyOptions());
