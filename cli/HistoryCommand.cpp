@@ -1,5 +1,6 @@
 // tarnzip history compress and tarnzip history expand: the plug-in's two
 // batch jobs on a history folder, with a line per file and a summary.
+#include "cli/HistoryViewCommand.h"
 #include "cli/ToolCommand.h"
 #include "history/HistoryJobs.h"
 #include "history/ParallelHistory.h"
@@ -195,6 +196,8 @@ int RunHistoryCommand(const ToolArgs& args)
         return TOOL_EXIT_OK;
     }
     const std::string action = args[0];
+    if (action == "status" || action == "verify")
+        return RunHistoryViewCommand(args);
     if (action != "compress" && action != "expand")
         return UsageError("history: unknown action '" + action + "'");
     const bool bCompress = action == "compress";
