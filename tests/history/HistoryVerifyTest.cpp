@@ -1,0 +1,120 @@
+#include "history/HistoryFolderFixture.h"
+
+#include "history/HistoryVerify.h"
+
+#include <atomic>
+
+namespace {
+
+// A folder with one archive of each kind verify tells apart, by day:
+// 1 whole alone, 2 whole beside its history file, 3 stale (a byte of the
+// history file changed since), 4 stale (the history file grew), 5 damaged
+// (cut short), 6 damaged (not a compressed file at all), 7 a history file
+// alone, which has nothing to verify.
+struct VerifyFolder {
+    ScratchFolder folder;
+    CHistoryFolder history;
+
+    VerifyFolder()
+    {
+        auto name = [](int nDay, const char* pszExt) { return HistoryName(0x0A, 2015, 3, nDay, pszExt); };
+        auto write = [&](int nDay, const Bytes& plain, const Bytes& archive) {
+            if (!plain.empty())
+                WriteWholeFile(folder / name(nDay, ".hst"), plain);
+            if (!archive.empty())
+                WriteWholeFile(folder / name(nDay, ".hsz"), archive);
+        };
+        auto data = [&](int nDay) { return HistoryContent(name(nDay, ".hst")); };
+        write(1, Bytes(), Archive(data(1)));
+        write(2, data(2), Archive(data(2)));
+        Bytes changed = data(3);
+        changed[100] ^= 0x55;
+        write(3, changed, Archive(data(3)));
+        Bytes grown = data(4);
+        grown.push_back('!');
+        write(4, grown, Archive(data(4)));
+        Bytes cut = Archive(data(5));
+        cut.resize(cut.size() / 2);
+        write(5, Bytes(), cut);
+        write(6, Bytes(), BytesOf("plain text under an archive's name"));
+        write(7, data(7), Bytes());
+        HistoryFolderOptions options;
+        options.nNow = FixtureNow();
+        EXPECT_EQ(HISTORY_SCAN_OK, history.Scan(TzFromUtf8(folder.Path()).c_str(), options));
+    }
+};
+
+struct Expected {
+    int nDay;
+    HistoryVerifyOutcome nOutcome;
+    ArchiveFault nFault;
+    uint64_t nDifferAt;
+};
+
+const Expected g_expected[] = {
+    {1, HISTORY_VERIFY_WHOLE, ARCHIVE_OK, 0},
+    {2, HISTORY_VERIFY_WHOLE, ARCHIVE_OK, 0},
+    {3, HISTORY_VERIFY_STALE, ARCHIVE_OK, 100},
+    {4, HISTORY_VERIFY_STALE, ARCHIVE_OK, 0},
+    {5, HISTORY_VERIFY_DAMAGED, ARCHIVE_PAYLOAD_SIZE, 0},
+    {6, HISTORY_VERIFY_DAMAGED, ARCHIVE_NOT_CONTAINER, 0},
+};
+
+TEST(HistoryVerifyTest, DamagedAndStaleArchivesInPlanOrderWhateverTheThreads)
+{
+    VerifyFolder fixture;
+    for (UINT nJobs : {1u, 3u, 16u}) {
+        SCOPED_TRACE("jobs " + std::to_string(nJobs));
+        std::vector<HistoryVerifyItem> items = PlanHistoryVerify(fixture.history);
+        ASSERT_EQ(6u, items.size());
+        HistoryVerifyOptions options;
+        options.nJobs = nJobs;
+        EXPECT_EQ(4u, RunHistoryVerify(TzFromUtf8(fixture.folder.Path()).c_str(), items, options));
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Expected& e = g_expected[i];
+            SCOPED_TRACE("day " + std::to_string(e.nDay));
+            EXPECT_EQ(e.nDay, items[i].date.nDay);
+            EXPECT_EQ(e.nOutcome, items[i].nOutcome);
+            EXPECT_EQ(e.nFault, items[i].check.nFault);
+            if (e.nOutcome == HISTORY_VERIFY_STALE && e.nDifferAt)
+                EXPECT_EQ(e.nDifferAt, items[i].nDifferAt);
+        }
+        // The grown history file is told apart by its size, without a read.
+        EXPECT_EQ(items[3].nPlainBytes, items[3].check.nExpanded + 1);
+    }
+}
+
+std::atomic<int> g_nChecks {0};
+
+BOOL RefuseEverything(const BYTE*, size_t, ARCHIVE_DATA_PROC, void*, ArchiveCheckResult* pResult)
+{
+    ++g_nChecks;
+    pResult->nFault = ARCHIVE_HEADER;
+    return FALSE;
+}
+
+TEST(HistoryVerifyTest, TheArchiveTestCanBeReplaced)
+{
+    VerifyFolder fixture;
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(fixture.history);
+    HistoryVerifyOptions options;
+    options.nJobs = 4;
+    options.pfnCheck = RefuseEverything;
+    g_nChecks = 0;
+    EXPECT_EQ(items.size(), RunHistoryVerify(TzFromUtf8(fixture.folder.Path()).c_str(), items, options));
+    EXPECT_EQ((int)items.size(), g_nChecks.load());
+    for (const HistoryVerifyItem& item : items)
+        EXPECT_EQ(ARCHIVE_HEADER, item.check.nFault);
+}
+
+TEST(HistoryVerifyTest, AnArchiveGoneSinceTheScanIsUnreadable)
+{
+    VerifyFolder fixture;
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(fixture.history);
+    std::remove((fixture.folder / HistoryName(0x0A, 2015, 3, 1, ".hsz")).c_str());
+    EXPECT_EQ(5u, RunHistoryVerify(TzFromUtf8(fixture.folder.Path()).c_str(), items));
+    EXPECT_EQ(HISTORY_VERIFY_UNREADABLE, items[0].nOutcome);
+    EXPECT_NE(0, items[0].lOsError);
+}
+
+} // namespace
