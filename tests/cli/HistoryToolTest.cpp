@@ -1,0 +1,133 @@
+// tarnzip history status and verify, run as a monitoring script runs them:
+// exit statuses, JSON on a pipe, no colour on a pipe.
+#include "history/HistoryFixtures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <tarnzip/tarnzip.h>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct ToolRun {
+    int nExit = -1;
+    std::string out;
+};
+
+ToolRun RunTool(const std::string& args)
+{
+    ToolRun run;
+    FILE* pPipe = popen((std::string(TZ_TOOL) + " " + args + " 2>/dev/null").c_str(), "r");
+    if (!pPipe)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+        run.out.append(buffer, n);
+    const int nStatus = pclose(pPipe);
+    run.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return run;
+}
+
+// Today's file, plain days, an archive beside its history file, and a gap,
+// dated back from the real today; a name with bytes JSON has to escape.
+struct ToolFolder {
+    ScratchFolder folder;
+    std::string name(int nBack, const char* pszExt) const
+    {
+        return HistoryName(0x0A, DaysBefore(TodayNoon(), nBack), pszExt);
+    }
+    void Write(int nBack, bool bPlain, bool bArchive) const
+    {
+        const Bytes data = HistoryContent(name(nBack, ".hst"));
+        if (bPlain)
+            WriteWholeFile(folder / name(nBack, ".hst"), data);
+        if (bArchive)
+            WriteWholeFile(folder / name(nBack, ".hsz"), tarnzip::encode(data, tarnzip::Codec::lzw));
+    }
+    ToolFolder()
+    {
+        for (int nBack = 12; nBack >= 6; --nBack)
+            Write(nBack, false, nBack != 9);
+        Write(5, true, true);
+        for (int nBack = 4; nBack >= 0; --nBack)
+            Write(nBack, true, false);
+        WriteWholeFile(folder / "0A15\x01\"31.hst", BytesOf("odd"));
+    }
+    std::string Dir() const { return "'" + folder.Path() + "'"; }
+};
+
+TEST(HistoryToolTest, StatusAsJsonOnAPipe)
+{
+    ToolFolder fixture;
+    const ToolRun run = RunTool("history status " + fixture.Dir() + " --json --days 3");
+    ASSERT_EQ(0, run.nExit) << run.out;
+    const nlohmann::json status = nlohmann::json::parse(run.out);
+    const nlohmann::json& days = status["days"];
+    ASSERT_EQ(13u, days.size());
+    EXPECT_EQ("compressed", days[0]["state"]);
+    EXPECT_EQ("missing", days[3]["state"]);
+    EXPECT_EQ("both", days[7]["state"]);
+    EXPECT_EQ("plain", days[12]["state"]);
+    EXPECT_EQ(true, days[12]["today"]);
+    EXPECT_EQ(days[12]["date"], status["today"]);
+    // More than 3 days old: 5 (beside its archive), 4 and 3 days back.
+    EXPECT_EQ(3, status["totals"]["job"]["files"]);
+    EXPECT_EQ(1, status["totals"]["job"]["replaced"]);
+    ASSERT_EQ(1u, status["odd_names"].size());
+    EXPECT_EQ("0A15\x01\"31.hst", status["odd_names"][0]["name"]);
+    EXPECT_NE(std::string::npos, run.out.find(R"("0A15\u0001\"31.hst")"));
+}
+
+TEST(HistoryToolTest, StatusTextHasNoColourOnAPipe)
+{
+    ToolFolder fixture;
+    const ToolRun run = RunTool("history status " + fixture.Dir());
+    ASSERT_EQ(0, run.nExit);
+    EXPECT_NE(std::string::npos, run.out.find("\ngroup 0A\n"));
+    EXPECT_NE(std::string::npos, run.out.find("\nnewest archive: "));
+    EXPECT_EQ(std::string::npos, run.out.find('\x1b'));
+}
+
+TEST(HistoryToolTest, UsageErrorsExitWithTwo)
+{
+    ToolFolder fixture;
+    const std::string dir = fixture.Dir();
+    for (const std::string& args :
+         {std::string("history status"), "history status '" + fixture.folder.Path() + "/nowhere'", "history status " + dir + " --days 0",
+          "history status " + dir + " --group 256", "history status " + dir + " --from 13/01/2015 --days 3",
+          "history status " + dir + " --from 03/01/2015", "history verify " + dir + " --days 3",
+          "history verify " + dir + " --jobs 0", "history status " + dir + " --bogus"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(2, RunTool(args).nExit);
+    }
+}
+
+TEST(HistoryToolTest, VerifyExitsWithOneForADamagedOrStaleArchive)
+{
+    ToolFolder fixture;
+    ToolRun run = RunTool("history verify " + fixture.Dir());
+    EXPECT_EQ(0, run.nExit) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("7 archives tested, 1 beside their history file: 7 whole, 0 damaged"));
+
+    // The history file beside its archive changes; another archive is cut.
+    WriteWholeFile(fixture.folder / fixture.name(5, ".hst"), BytesOf("written again"));
+    Bytes cut = ReadWholeFile(fixture.folder / fixture.name(8, ".hsz"));
+    cut.resize(cut.size() - 1);
+    WriteWholeFile(fixture.folder / fixture.name(8, ".hsz"), cut);
+    for (const char* pszJobs : {"", " --jobs 1", " -j 4"}) {
+        SCOPED_TRACE(pszJobs);
+        run = RunTool("history verify " + fixture.Dir() + pszJobs);
+        EXPECT_EQ(1, run.nExit);
+        EXPECT_NE(std::string::npos, run.out.find("damaged    " + fixture.name(8, ".hsz") + ": "));
+        EXPECT_NE(std::string::npos, run.out.find("stale      " + fixture.name(5, ".hsz") + ": "));
+    }
+    run = RunTool("history verify " + fixture.Dir() + " --json");
+    EXPECT_EQ(1, run.nExit);
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(1, report["totals"]["damaged"]);
+    EXPECT_EQ(1, report["totals"]["stale"]);
+}
+
+} // namespace
