@@ -239,23 +239,27 @@ std::string RenderHistoryStatusJson(const CHistoryFolder& folder)
     const int nDays = folder.GetDayCount();
     root["from"] = DateOrNull(nDays > 0, folder.GetDayDate(0));
     root["to"] = DateOrNull(nDays > 0, folder.GetDayDate(nDays - 1));
-    json groups = json::array(), days = json::array(), odd = json::array();
+    json groups = json::array(), odd = json::array();
     auto addOdd = [&](const HistoryOddName& name) {
         odd.push_back({{"name", Utf8(name.strName)},
                        {"group", name.nGroup >= 0 ? json(GroupText(name.nGroup)) : json(nullptr)},
                        {"reason", OddReasonKey(name.nReason)},
                        {"bytes", name.nBytes}});
     };
+    // Twenty years of sixteen groups are over 100,000 days: they are
+    // written one a line as they come, not held as a document.
+    std::string days;
     for (const HistoryGroupDays& group : folder.GetGroups()) {
         groups.push_back(GroupText(group.nGroup));
         for (int i = 0; i < nDays; ++i) {
             const HistoryDayFiles& day = group.days[i];
-            days.push_back({{"date", IsoDate(folder.GetDayDate(i))},
-                            {"group", GroupText(group.nGroup)},
-                            {"state", g_rgszStateName[day.State()]},
-                            {"today", day.bToday},
-                            {"plain_bytes", day.nPlainBytes},
-                            {"compressed_bytes", day.nCompressedBytes}});
+            const json entry = {{"date", IsoDate(folder.GetDayDate(i))},
+                                {"group", GroupText(group.nGroup)},
+                                {"state", g_rgszStateName[day.State()]},
+                                {"today", day.bToday},
+                                {"plain_bytes", day.nPlainBytes},
+                                {"compressed_bytes", day.nCompressedBytes}};
+            days += (days.empty() ? "\n" : ",\n") + entry.dump();
         }
         for (const HistoryOddName& name : group.odd)
             addOdd(name);
@@ -263,8 +267,6 @@ std::string RenderHistoryStatusJson(const CHistoryFolder& folder)
     for (const HistoryOddName& name : folder.GetOtherNames())
         addOdd(name);
     root["groups"] = groups;
-    root["days"] = days;
-    root["odd_names"] = odd;
 
     const HistoryFolderTotals& totals = folder.GetTotals();
     json jsonTotals = {{"compressed", totals.nDays[HISTORY_DAY_COMPRESSED]},
@@ -291,8 +293,16 @@ std::string RenderHistoryStatusJson(const CHistoryFolder& folder)
                              {"bytes", job.nBytes},
                              {"oldest", DateOrNull(job.nFiles > 0, job.oldest)},
                              {"newest", DateOrNull(job.nFiles > 0, job.newest)}};
-    root["totals"] = jsonTotals;
     // A name the system gave us may hold bytes that are not text: they are
     // replaced, never a reason to fail.
-    return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    auto field = [](const char* pszKey, const json& value) {
+        return "\"" + std::string(pszKey) + "\": " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    std::string out = "{";
+    for (const auto& item : root.items())
+        out += field(item.key().c_str(), item.value()) + ",\n";
+    out += "\"days\": [" + days + "\n],\n";
+    out += field("odd_names", odd) + ",\n";
+    out += field("totals", jsonTotals) + "}\n";
+    return out;
 }
