@@ -76,8 +76,9 @@ TEST(HistoryVerifyTest, DamagedAndStaleArchivesInPlanOrderWhateverTheThreads)
             EXPECT_EQ(e.nDay, items[i].date.nDay);
             EXPECT_EQ(e.nOutcome, items[i].nOutcome);
             EXPECT_EQ(e.nFault, items[i].check.nFault);
-            if (e.nOutcome == HISTORY_VERIFY_STALE && e.nDifferAt)
+            if (e.nOutcome == HISTORY_VERIFY_STALE && e.nDifferAt) {
                 EXPECT_EQ(e.nDifferAt, items[i].nDifferAt);
+            }
         }
         // The grown history file is told apart by its size, without a read.
         EXPECT_EQ(items[3].nPlainBytes, items[3].check.nExpanded + 1);
