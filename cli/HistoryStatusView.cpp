@@ -57,6 +57,8 @@ std::string OddReasonText(const HistoryOddName& odd)
     }
     case HISTORY_ODD_SAME_DAY:
         return "a second name for the same group and day";
+    case HISTORY_ODD_TOMORROW:
+        return "dated tomorrow: the host may be writing it, and the jobs leave it alone";
     }
     return "";
 }
@@ -74,6 +76,8 @@ const char* OddReasonKey(HistoryOddReason nReason)
         return "extension_case";
     case HISTORY_ODD_SAME_DAY:
         return "same_day";
+    case HISTORY_ODD_TOMORROW:
+        return "tomorrow";
     }
     return "";
 }

@@ -44,6 +44,7 @@ int GroupOfName(const WCHAR* pszName)
 // and the day it falls on.
 struct ResolvedDate {
     bool bValid = false;
+    bool bLive = false;    // today's or tomorrow's date: the host may be writing the file
     bool bRealDay = false; // the name's own month and day, not a rolled-over one
     int64_t nMidnight = 0;
     int64_t nDay = 0;
@@ -63,6 +64,7 @@ public:
         if (it != m_cache.end())
             return it->second;
         ResolvedDate& resolved = m_cache[nKey];
+        resolved.bLive = IsLiveHistoryDate(date, m_nNow);
         TzDateTime local;
         if (LocalMidnight(date, m_nNow, &resolved.nMidnight) && TzLocalTime(resolved.nMidnight, &local)) {
             resolved.bValid = true;
@@ -98,16 +100,6 @@ HistoryDate LocalDateOf(int64_t t)
         date.nDay = local.nDay;
     }
     return date;
-}
-
-int64_t StartOfDay(int64_t nNow)
-{
-    TzDateTime local;
-    int64_t t;
-    if (!TzLocalTime(nNow, &local))
-        return nNow;
-    local.nHour = local.nMinute = local.nSecond = 0;
-    return TzMakeLocalTime(local, &t) ? t : nNow;
 }
 
 HistoryOddName OddName(const TzFolderEntry& entry, int nGroup, HistoryOddReason nReason)
@@ -197,7 +189,6 @@ HistoryScanResult CHistoryFolder::Scan(const WCHAR* pszFolder, const HistoryFold
 
     m_forecast.nDays = options.nJobDays;
     const int64_t nMaxAge = (int64_t)options.nJobDays * HISTORY_DAY_SECONDS;
-    const int64_t nStartOfToday = StartOfDay(nNow);
     std::map<int, std::vector<HistoryOddName>> odd;
     std::vector<HistoryOddName> other;
     std::vector<FoundFile> found;
@@ -221,9 +212,8 @@ HistoryScanResult CHistoryFolder::Scan(const WCHAR* pszFolder, const HistoryFold
         }
         const ResolvedDate& date = dates.Resolve(DateFromHistoryName(pszName));
         // The compression job takes every history file it can date, odd or
-        // not, that is old enough and not of today.
-        if (bPlain && options.nJobDays > 0 && date.bValid && nNow - date.nMidnight > nMaxAge &&
-            date.nMidnight < nStartOfToday) {
+        // not, that is old enough and not of today or tomorrow.
+        if (bPlain && options.nJobDays > 0 && date.bValid && nNow - date.nMidnight > nMaxAge && !date.bLive) {
             HistoryDate day = HistoryDateOfDay(date.nDay);
             if (!m_forecast.nFiles || date.nDay < HistoryDayNumber(m_forecast.oldest))
                 m_forecast.oldest = day;
@@ -246,6 +236,11 @@ HistoryScanResult CHistoryFolder::Scan(const WCHAR* pszFolder, const HistoryFold
         }
         if (!date.bValid || !date.bRealDay) {
             addOdd(date.bValid ? HISTORY_ODD_NO_SUCH_DAY : HISTORY_ODD_NO_DATE);
+            continue;
+        }
+        // Tomorrow's file would read as a year old; the jobs leave it alone.
+        if (date.bLive && date.nDay != m_nToday) {
+            addOdd(HISTORY_ODD_TOMORROW);
             continue;
         }
         if (!bAnyGroup[nGroup]) {

@@ -5,8 +5,8 @@
 // extension ".hst" or ".hsz" exactly (a name whose extension differs only in
 // case is found by the jobs' search but left alone, so it is not counted),
 // the date read from the name, and a date later than today taken one year
-// earlier. A name that holds no date, or one past its month's end, which no
-// day's search can find, is listed apart.
+// earlier. A name that holds no date, one past its month's end (which no
+// day's search can find) and one dated tomorrow are listed apart.
 #pragma once
 
 #include "history/HistoryJobs.h"
@@ -46,6 +46,7 @@ enum HistoryOddReason {
     HISTORY_ODD_NO_GROUP,       // the first two characters are not hex digits
     HISTORY_ODD_EXTENSION_CASE, // ".HST" or ".Hsz": the jobs leave it alone
     HISTORY_ODD_SAME_DAY,       // a second name for a day and group that has one ("0a" beside "0A")
+    HISTORY_ODD_TOMORROW,       // dated tomorrow: the host may be writing it, and the jobs leave it alone
 };
 
 struct HistoryOddName {

@@ -19,9 +19,8 @@ struct TzFolderEntry {
 typedef bool (*TZ_FOLDER_FILTER)(const WCHAR* pszName, void* pContext);
 
 // Every regular file of the folder that pfnWanted accepts (all of them
-// without one), in no particular order. Names are as CFileSearch yields
-// them: on POSIX, names that are not valid UTF-8 are left out. FALSE when the
-// folder cannot be read.
+// without one), in no particular order, named as CFileSearch names them.
+// FALSE when the folder cannot be read.
 //
 // Windows has the sizes from the folder read itself; POSIX asks for each
 // wanted entry's size (and, for a link, what it points at) once.

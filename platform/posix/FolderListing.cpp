@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 
 BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted,
@@ -16,10 +15,7 @@ BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, 
     while (const dirent* pEntry = ::readdir(pDir)) {
         if (pEntry->d_type != DT_REG && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
             continue;
-        const std::string name = pEntry->d_name;
-        TzString wide = TzFromUtf8(name);
-        if (TzToUtf8(wide) != name)
-            continue;
+        TzString wide = TzFromUtf8(pEntry->d_name);
         if (pfnWanted && !pfnWanted(wide.c_str(), pContext))
             continue;
         // Follows a link, as opening the name would.

@@ -54,6 +54,7 @@ struct ToolFolder {
         for (int nBack = 4; nBack >= 0; --nBack)
             Write(nBack, true, false);
         WriteWholeFile(folder / "0A15\x01\"31.hst", BytesOf("odd"));
+        WriteWholeFile(folder / "0A15\xe9" "301.hst", BytesOf("not UTF-8"));
     }
     std::string Dir() const { return "'" + folder.Path() + "'"; }
 };
@@ -75,9 +76,11 @@ TEST(HistoryToolTest, StatusAsJsonOnAPipe)
     // More than 3 days old: 5 (beside its archive), 4 and 3 days back.
     EXPECT_EQ(3, status["totals"]["job"]["files"]);
     EXPECT_EQ(1, status["totals"]["job"]["replaced"]);
-    ASSERT_EQ(1u, status["odd_names"].size());
+    // Control characters escaped, bytes that are not UTF-8 replaced.
+    ASSERT_EQ(2u, status["odd_names"].size());
     EXPECT_EQ("0A15\x01\"31.hst", status["odd_names"][0]["name"]);
     EXPECT_NE(std::string::npos, run.out.find(R"("0A15\u0001\"31.hst")"));
+    EXPECT_EQ("0A15\xEF\xBF\xBD" "301.hst", status["odd_names"][1]["name"]);
 }
 
 TEST(HistoryToolTest, StatusTextHasNoColourOnAPipe)

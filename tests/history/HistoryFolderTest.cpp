@@ -203,13 +203,28 @@ TEST(HistoryFolderTest, RangeFromAStartDate)
     }
 }
 
-TEST(HistoryFolderTest, ANameDatedLaterThanTodayIsLastYears)
+// A date later than tomorrow is last year's; tomorrow's file may be the
+// one the host writes, and the jobs leave it alone.
+TEST(HistoryFolderTest, NamesDatedAfterToday)
 {
     ScannedFolder scanned;
-    WriteWholeFile(scanned.folder / "0A150320.hst", BytesOf("future"));
-    ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan());
+    WriteWholeFile(scanned.folder / "0A150320.hst", BytesOf("a year old"));
+    WriteWholeFile(scanned.folder / "0A150319.hst", BytesOf("tomorrow"));
+    HistoryFolderOptions options;
+    options.nJobDays = 1;
+    ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan(options));
     EXPECT_EQ("2014-03-20", Iso(scanned.history.GetDayDate(0)));
-    EXPECT_EQ(HISTORY_DAY_PLAIN, scanned.history.GetGroups()[0].days[0].State());
+    const HistoryGroupDays& group = scanned.history.GetGroups()[0];
+    EXPECT_EQ(HISTORY_DAY_PLAIN, group.days[0].State());
+    ASSERT_EQ(1u, group.odd.size());
+    EXPECT_EQ(TZTEXT("0A150319.hst"), group.odd[0].strName);
+    EXPECT_EQ(HISTORY_ODD_TOMORROW, group.odd[0].nReason);
+
+    TestJob job(scanned.folder.Path(), -1, 1);
+    CRecordingObserver observer;
+    ASSERT_EQ(ZIP_STATUS_DONE, CompressAgedHistory(job.record, &observer, FixtureNow()));
+    EXPECT_EQ(std::vector<std::string>{"0A150320.hst"}, observer.Names(HISTORY_DONE));
+    EXPECT_EQ(1u, scanned.history.GetForecast().nFiles);
 }
 
 TEST(HistoryFolderTest, GroupFilterAndUnusableInput)
