@@ -9,7 +9,6 @@
 #include "platform/System.h"
 #include "plugin/ZipTypes.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,22 +47,6 @@ int UsageError(const std::string& text)
     ToolError(text);
     std::fputs(HISTORY_USAGE, stderr);
     return TOOL_EXIT_USAGE;
-}
-
-// A whole decimal number, or hexadecimal after "0x"; nothing else.
-bool ParseNumber(const std::string& text, int* pValue)
-{
-    const bool bHex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* psz = text.c_str() + (bHex ? 2 : 0);
-    if (!*psz)
-        return false;
-    char* pEnd = nullptr;
-    errno = 0;
-    long nValue = std::strtol(psz, &pEnd, bHex ? 16 : 10);
-    if (*pEnd || errno == ERANGE || nValue < INT32_MIN || nValue > INT32_MAX)
-        return false;
-    *pValue = (int)nValue;
-    return true;
 }
 
 class CToolObserver : public CHistoryObserver {
@@ -215,12 +198,12 @@ int RunHistoryCommand(const ToolArgs& args)
             bQuiet = true;
         } else if (arg == "--days" || arg == "--group") {
             int* pValue = arg == "--days" ? &nDays : &nGroup;
-            if (!bHasValue || !ParseNumber(args[i + 1], pValue))
+            if (!bHasValue || !ParseToolNumber(args[i + 1], pValue))
                 return UsageError(arg + " needs a whole number");
             bDays |= arg == "--days";
             ++i;
         } else if ((arg == "--jobs" || arg == "-j") && bCompress) {
-            if (!bHasValue || !ParseNumber(args[i + 1], &nJobs) || nJobs < 1)
+            if (!bHasValue || !ParseToolNumber(args[i + 1], &nJobs) || nJobs < 1)
                 return UsageError(arg + " needs a number of files, at least 1");
             ++i;
         } else if (arg == "--from" && !bCompress) {

@@ -9,7 +9,6 @@
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,22 +54,6 @@ int UsageError(const std::string& text)
     return TOOL_EXIT_USAGE;
 }
 
-// A whole decimal number, or hexadecimal after "0x"; nothing else.
-bool ParseWholeNumber(const std::string& text, int* pValue)
-{
-    const bool bHex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* psz = text.c_str() + (bHex ? 2 : 0);
-    if (!*psz)
-        return false;
-    char* pEnd = nullptr;
-    errno = 0;
-    const long long nValue = std::strtoll(psz, &pEnd, bHex ? 16 : 10);
-    if (*pEnd || errno == ERANGE || nValue < INT32_MIN || nValue > INT32_MAX)
-        return false;
-    *pValue = (int)nValue;
-    return true;
-}
-
 struct ViewArgs {
     std::string folder;
     std::string from;
@@ -97,7 +80,7 @@ std::string ParseViewArgs(const ToolArgs& args, bool bVerify, ViewArgs* pArgs, b
             view.bJson = true;
         } else if (arg == "--group" || arg == "--days" || (bVerify && (arg == "--jobs" || arg == "-j"))) {
             int* pValue = arg == "--group" ? &view.nGroup : arg == "--days" ? &view.nDays : &view.nJobs;
-            if (!bHasValue || !ParseWholeNumber(args[++i], pValue))
+            if (!bHasValue || !ParseToolNumber(args[++i], pValue))
                 return arg + " needs a whole number";
             view.bDays |= arg == "--days";
             view.bJobs |= pValue == &view.nJobs;

@@ -4,7 +4,9 @@
 #include "platform/ProgramEntry.h"
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -36,6 +38,22 @@ void PrintMessage(const WCHAR* pszText, void*)
 bool IsHelpFlag(const std::string& arg)
 {
     return arg == "-h" || arg == "--help";
+}
+
+// A whole decimal number, or hexadecimal after "0x"; nothing else.
+bool ParseToolNumber(const std::string& text, int* pValue)
+{
+    const bool bHex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* psz = text.c_str() + (bHex ? 2 : 0);
+    if (!*psz)
+        return false;
+    char* pEnd = nullptr;
+    errno = 0;
+    long nValue = std::strtol(psz, &pEnd, bHex ? 16 : 10);
+    if (*pEnd || errno == ERANGE || nValue < INT32_MIN || nValue > INT32_MAX)
+        return false;
+    *pValue = (int)nValue;
+    return true;
 }
 
 void ToolError(const std::string& text)

@@ -27,5 +27,7 @@ int RunLocaleCommand(const ToolArgs& args);
 
 // Helpers shared by the commands.
 bool IsHelpFlag(const std::string& arg);
+// A whole decimal number, or hexadecimal after "0x"; nothing else.
+bool ParseToolNumber(const std::string& text, int* pValue);
 // Prints "tarnzip: <text>" on stderr.
 void ToolError(const std::string& text);
