@@ -194,7 +194,7 @@ int RunHistoryViewCommand(const ToolArgs& args)
             std::fputs(RenderHistoryStatusJson(history).c_str(), stdout);
         } else {
             const char* pszNoColour = std::getenv("NO_COLOR");
-            const bool bColour = TzIsTerminal(stdout) && !(pszNoColour && *pszNoColour);
+            const bool bColour = !(pszNoColour && *pszNoColour) && TzEnableTerminalColour(stdout);
             std::fputs(RenderHistoryCalendar(history, bColour).c_str(), stdout);
             std::fputs("\n", stdout);
             std::fputs(RenderHistoryTotals(history).c_str(), stdout);

@@ -6,3 +6,8 @@ BOOL TzIsTerminal(FILE* pStream)
 {
     return ::isatty(::fileno(pStream)) ? TRUE : FALSE;
 }
+
+BOOL TzEnableTerminalColour(FILE* pStream)
+{
+    return TzIsTerminal(pStream);
+}
