@@ -7,7 +7,6 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
-#include "plugin/ZipTypes.h"
 
 #include <chrono>
 #include <cstdio>
@@ -229,26 +228,26 @@ int RunHistoryCommand(const ToolArgs& args)
     }
 
     // The same fields, and the same limits, as the plug-in's job record.
-    WCHAR szPath[ZIP_PATH_CHARS];
-    WCHAR szStartDate[ZIP_DATE_CHARS];
-    if (!TzStrCopy(szPath, ZIP_PATH_CHARS, TzFromUtf8(folder).c_str()))
+    WCHAR szPath[HISTORY_PATH_CHARS];
+    WCHAR szStartDate[HISTORY_DATE_CHARS];
+    if (!TzStrCopy(szPath, HISTORY_PATH_CHARS, TzFromUtf8(folder).c_str()))
         return UsageError("the folder's path is longer than 511 characters");
-    if (!TzStrCopy(szStartDate, ZIP_DATE_CHARS, TzFromUtf8(from).c_str()))
+    if (!TzStrCopy(szStartDate, HISTORY_DATE_CHARS, TzFromUtf8(from).c_str()))
         return UsageError("the date is longer than 63 characters");
     HistoryJobRecord job;
     job.pszPath = szPath;
-    job.nPathChars = ZIP_PATH_CHARS;
+    job.nPathChars = HISTORY_PATH_CHARS;
     job.pszStartDate = szStartDate;
     job.nGroup = nGroup;
     job.nDays = nDays;
 
     CToolObserver observer(bCompress, bQuiet, nDays);
     const auto start = std::chrono::steady_clock::now();
-    const int nStatus = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
-                                  : DecompressHistoryRange(job, &observer);
+    const HistoryJobResult nResult = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
+                                               : DecompressHistoryRange(job, &observer);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     observer.PrintSummary(elapsed.count());
     if (observer.m_nFailed)
         return TOOL_EXIT_FAILED;
-    return nStatus == ZIP_STATUS_STOPPED ? TOOL_EXIT_STOPPED : TOOL_EXIT_OK;
+    return nResult == HISTORY_JOB_STOPPED ? TOOL_EXIT_STOPPED : TOOL_EXIT_OK;
 }

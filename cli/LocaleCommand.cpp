@@ -4,6 +4,7 @@
 #include "locale/CultureTable.h"
 #include "locale/HostSettings.h"
 #include "locale/Language.h"
+#include "locale/UserLocale.h"
 #include "platform/Module.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -145,7 +146,7 @@ int ShowLocale(const TzString& module)
     } else {
         WCHAR szWhere[256];
         TzDescribeUserLocale(szWhere, 256);
-        const LCID lcid = TzGetUserDefaultLCID();
+        const LCID lcid = UserDefaultLcid();
         if (szCulture[0])
             std::printf("culture:               %s (from the user's locale: %s, LCID 0x%04X)\n", culture.c_str(),
                         TzToUtf8(szWhere).c_str(), (unsigned)lcid);

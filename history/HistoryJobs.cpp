@@ -6,21 +6,19 @@
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
-#include "platform/MessageBox.h"
-#include "plugin/ZipTypes.h"
 
 namespace {
 
 constexpr size_t HISTORY_PATTERN_CHARS = 64;
 
-int Stop(CHistoryObserver* pObserver, HistoryStopReason nReason, const WCHAR* pszDetail)
+HistoryJobResult Stop(CHistoryObserver* pObserver, HistoryStopReason nReason, const WCHAR* pszDetail)
 {
     if (pObserver)
         pObserver->OnStop(nReason, pszDetail ? pszDetail : TZTEXT(""));
-    return ZIP_STATUS_STOPPED;
+    return HISTORY_JOB_STOPPED;
 }
 
-int StopWithNumber(CHistoryObserver* pObserver, HistoryStopReason nReason, int nValue)
+HistoryJobResult StopWithNumber(CHistoryObserver* pObserver, HistoryStopReason nReason, int nValue)
 {
     WCHAR sz[16];
     TzFormat(sz, 16, "%d", nValue);
@@ -31,8 +29,6 @@ void Report(CHistoryObserver* pObserver, HistoryFileEvent& event)
 {
     if (pObserver)
         pObserver->OnFile(event);
-    else if (event.nOutcome == HISTORY_FAILED && event.pResult && event.pResult->nFailure != TRANSCODE_STOPPED)
-        AfxMessageBox(TranscodeMessage(event.pResult->nFailure), MB_OK, 0);
 }
 
 void Skip(CHistoryObserver* pObserver, const WCHAR* pszName, HistorySkipReason nSkip)
@@ -89,8 +85,8 @@ int64_t ResolveNow(int64_t nNow)
 
 } // namespace
 
-int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
-                        CHistoryTranscoder* pTranscoder)
+HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
+                                     CHistoryTranscoder* pTranscoder)
 {
     nNow = ResolveNow(nNow);
     // Days 0 would compress nothing, and negative days every file up to now,
@@ -106,10 +102,10 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
 
     CFileSearch search;
     if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
-        return ZIP_STATUS_DONE;
+        return HISTORY_JOB_DONE;
     do {
         if (IsJobStopRequested())
-            return ZIP_STATUS_STOPPED;
+            return HISTORY_JOB_STOPPED;
         const WCHAR* pszName = search.GetFileName();
         TzString target;
         if (!FoundCounterpart(pObserver, pszName, HISTORY_EXT_PLAIN, HISTORY_EXT_COMPRESSED, &target))
@@ -149,10 +145,10 @@ int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int6
         Report(pObserver, event);
     } while (search.FindNext());
     search.Close();
-    return ZIP_STATUS_DONE;
+    return HISTORY_JOB_DONE;
 }
 
-int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow)
+HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow)
 {
     nNow = ResolveNow(nNow);
     HistoryDate date;
@@ -178,7 +174,7 @@ int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, i
             return Stop(pObserver, HISTORY_STOP_DAY_EMPTY, szPattern);
         do {
             if (IsJobStopRequested())
-                return ZIP_STATUS_STOPPED;
+                return HISTORY_JOB_STOPPED;
             const WCHAR* pszName = search.GetFileName();
             TzString target;
             if (!FoundCounterpart(pObserver, pszName, HISTORY_EXT_COMPRESSED, HISTORY_EXT_PLAIN, &target))
@@ -197,5 +193,5 @@ int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, i
         } while (search.FindNext());
         search.Close();
     }
-    return ZIP_STATUS_DONE;
+    return HISTORY_JOB_DONE;
 }

@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+// Capacities of a job record's texts, terminator included: the plug-in's
+// record has these, and the tool takes the same limits.
+constexpr size_t HISTORY_PATH_CHARS = 512;
+constexpr size_t HISTORY_DATE_CHARS = 64;
+
 // The fields of a job record the batch jobs use. pszPath is the record's
 // own buffer: the jobs append the folder separator to it in place.
 struct HistoryJobRecord {
@@ -58,7 +63,8 @@ struct HistoryFileEvent {
     long lDeleteError = 0;                    // compressed, but the history file could not be deleted
 };
 
-// Hears of every file a job handles and of the reason it stopped early.
+// Hears of every file a job handles and of the reason it stopped early. The
+// jobs themselves show nothing; without an observer nothing is reported.
 class CHistoryObserver {
 public:
     virtual ~CHistoryObserver() = default;
@@ -78,24 +84,28 @@ public:
     virtual BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult) = 0;
 };
 
+// How a batch job ended.
+enum HistoryJobResult {
+    HISTORY_JOB_DONE,    // the folder was searched (every day, for expansion)
+    HISTORY_JOB_STOPPED, // refused, stopped early or asked to stop
+};
+
 // Reads the clock when the job starts.
 constexpr int64_t HISTORY_NOW_CLOCK = INT64_MIN;
 
 // Compresses every history file of the folder whose date is more than nDays
 // days before now into a compressed history file of the same name, and
-// deletes the history file once that is in place. ZIP_STATUS_DONE when the
-// folder was searched, ZIP_STATUS_STOPPED (nothing touched) for days 0 or
+// deletes the history file once that is in place. HISTORY_JOB_DONE when the
+// folder was searched, HISTORY_JOB_STOPPED (nothing touched) for days 0 or
 // negative, a group above 255 or an unusable folder.
-//
-// Without an observer a failure is shown as the transcoder's message box.
-int CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
-                        int64_t nNow = HISTORY_NOW_CLOCK, CHistoryTranscoder* pTranscoder = nullptr);
+HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
+                                     int64_t nNow = HISTORY_NOW_CLOCK, CHistoryTranscoder* pTranscoder = nullptr);
 
 // Expands the compressed history files of nDays days from the start date
 // into history files that are not there yet; the compressed files stay.
-// ZIP_STATUS_DONE when every day was handled; ZIP_STATUS_STOPPED for a date
+// HISTORY_JOB_DONE when every day was handled; HISTORY_JOB_STOPPED for a date
 // text that is short or holds no valid date, days 0 or negative, a group
 // above 255 or an unusable folder (nothing touched), and at the first day
 // without any compressed history file (the days before it were handled).
-int DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
-                           int64_t nNow = HISTORY_NOW_CLOCK);
+HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
+                                        int64_t nNow = HISTORY_NOW_CLOCK);

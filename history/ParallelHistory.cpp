@@ -161,7 +161,8 @@ private:
 
 } // namespace
 
-int CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs, int64_t nNow)
+HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
+                                             int64_t nNow)
 {
     // Both passes judge the files' ages by the same moment.
     if (nNow == HISTORY_NOW_CLOCK)

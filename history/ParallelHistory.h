@@ -18,5 +18,5 @@
 // removing files), the job goes on one file at a time from the first file
 // that differs; a file done ahead that the job then does not reach stays
 // beside its history file.
-int CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
-                                int64_t nNow = HISTORY_NOW_CLOCK);
+HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
+                                             int64_t nNow = HISTORY_NOW_CLOCK);

@@ -2,10 +2,8 @@
 
 #include "locale/CultureTable.h"
 #include "locale/HostSettings.h"
-#include "plugin/TarnZipApp.h"
-#include "platform/CriticalSection.h"
+#include "locale/UserLocale.h"
 #include "platform/Module.h"
-#include "platform/ModuleState.h"
 #include "platform/Profile.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -29,10 +27,6 @@ bool g_bSetResolved = false;
 PFN_LOCALIZED_LANGUAGE g_pfnRemoveLocalizedLanguage = nullptr;
 bool g_bRemoveResolved = false;
 
-// Keeps concurrent __MesaSetLanguage__ calls (the host's threads, the host
-// language library's callbacks) from freeing one library twice.
-CCriticalSection g_csLanguage;
-
 const WCHAR g_szSeparator[] = {TZ_PATH_SEPARATOR, 0};
 
 void TZ_WINAPI NoLocalizedLanguage(void*) {}
@@ -49,9 +43,9 @@ PFN_LOCALIZED_LANGUAGE ResolveHostEntry(const char* pszDecoratedName)
     return pfn ? reinterpret_cast<PFN_LOCALIZED_LANGUAGE>(pfn) : &NoLocalizedLanguage;
 }
 
-void* SetLanguageCallback()
+void* HostCallback(LANGUAGE_SET_PROC pfnSetLanguage)
 {
-    return reinterpret_cast<void*>(&__MesaSetLanguage__);
+    return reinterpret_cast<void*>(pfnSetLanguage);
 }
 
 bool IsCultureChar(WCHAR c)
@@ -227,33 +221,25 @@ CultureSource ChooseCulture(const WCHAR* pszSettingsFile, WCHAR* pszCulture, siz
     // A culture from the file is used as it is, known to the table or not.
     if (pszCulture[0])
         return CULTURE_FROM_SETTINGS;
-    TzStrCopy(pszCulture, nCultureChars, CultureNameFromLcid(TzGetUserDefaultLCID()));
+    TzStrCopy(pszCulture, nCultureChars, CultureNameFromLcid(UserDefaultLcid()));
     return CULTURE_FROM_LOCALE;
 }
 
-void InitLanguage(HINSTANCE hInstance)
+void InitLanguage(HINSTANCE hInstance, LANGUAGE_SET_PROC pfnSetLanguage)
 {
     if (IsManagerHost()) {
-        CallSetLocalizedLanguage(SetLanguageCallback());
+        CallSetLocalizedLanguage(HostCallback(pfnSetLanguage));
         return;
     }
     WCHAR szSettingsFile[HOST_MODULE_PATH_CHARS];
     const BOOL bSettings = UserSettingsFile(hInstance, szSettingsFile, HOST_MODULE_PATH_CHARS);
     WCHAR szCulture[LANGUAGE_CULTURE_CHARS];
     ChooseCulture(bSettings ? szSettingsFile : nullptr, szCulture, LANGUAGE_CULTURE_CHARS);
-    __MesaSetLanguage__(szCulture);
+    pfnSetLanguage(szCulture);
 }
 
-void ExitLanguage()
+void ExitLanguage(LANGUAGE_SET_PROC pfnSetLanguage)
 {
     if (IsManagerHost())
-        CallRemoveLocalizedLanguage(SetLanguageCallback());
-}
-
-void TARNZIP_CALL __MesaSetLanguage__(const WCHAR* pszCulture)
-{
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    CSingleLock lock(g_csLanguage);
-    LoadLanguageLibrary(pszCulture, theApp.m_hInstance, &theApp.m_hLanguageLibrary);
-    AfxGetModuleState()->m_hCurrentResourceHandle = theApp.m_hLanguageLibrary;
+        CallRemoveLocalizedLanguage(HostCallback(pfnSetLanguage));
 }

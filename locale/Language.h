@@ -11,22 +11,28 @@
 // Outside the host's manager program the module picks the culture itself at
 // start: "CultureName" in section "Language" of the user settings file, or
 // the user's default locale through the culture table. In the manager
-// program it hands __MesaSetLanguage__ to the host's language library,
-// "Kestrel.dll" ("libKestrel.so" on POSIX, found by the platform's library
-// search), which calls back with the culture.
+// program it hands the module's language export (the callback given to
+// InitLanguage) to the host's language library, "Kestrel.dll"
+// ("libKestrel.so" on POSIX, found by the platform's library search), which
+// calls back with the culture.
 #pragma once
 
-#include "plugin/ZipExports.h"
 #include "platform/Types.h"
 
 constexpr size_t LANGUAGE_CULTURE_CHARS = 255;
 constexpr size_t LANGUAGE_HOST_PATH_CHARS = 1024;
 constexpr size_t LANGUAGE_LIBRARY_PATH_CHARS = 1024;
 
-// Called first by CTarnZipApp::InitInstance with the module's handle.
-void InitLanguage(HINSTANCE hInstance);
-// Called by CTarnZipApp::ExitInstance after the language library is freed.
-void ExitLanguage();
+// The module's export that applies a culture (null counts as empty).
+typedef void (*LANGUAGE_SET_PROC)(const WCHAR* pszCulture);
+
+// Called first when the module starts, with its handle and its export: in
+// the manager program the export goes to the host's language library, else
+// it is called with the culture the module picks.
+void InitLanguage(HINSTANCE hInstance, LANGUAGE_SET_PROC pfnSetLanguage);
+// Called when the module exits, after the language library is freed, with
+// the export InitLanguage was given.
+void ExitLanguage(LANGUAGE_SET_PROC pfnSetLanguage);
 
 // Frees the library in *phLibrary (unless it is 0 or hModule), loads the
 // language library for pszCulture and stores its handle, or hModule when

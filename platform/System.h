@@ -7,13 +7,14 @@
 // the next. POSIX counts as a modern system (6.2).
 DWORD TzGetVersion();
 
-// The user's default locale identifier. On POSIX it comes from the first of
-// LC_ALL, LC_MESSAGES and LANG that is set and not empty: the language and
-// territory of a name such as "de_DE.UTF-8" (codeset and modifier left out)
-// give the identifier whose culture is "de-DE". "C", "POSIX" and no setting
-// at all are English (United States), 0x0409; a locale without an
-// identifier gives 0x1000, as Windows reports a custom locale.
-LCID TzGetUserDefaultLCID();
+// The user's default locale as the system gives it. On Windows that is its
+// identifier (*pLcid; the name is left empty). On POSIX it is the culture
+// name (*pLcid is 0) of the first of LC_ALL, LC_MESSAGES and LANG that is
+// set and not empty: the language and territory of a name such as
+// "de_DE.UTF-8" (codeset and modifier left out) give "de-DE"; "C", "POSIX"
+// and no setting at all give "en-US". locale/UserLocale.h turns either into
+// an identifier.
+void TzGetUserLocale(LCID* pLcid, WCHAR* pszName, size_t nNameChars);
 
 // Where that identifier came from, for people: "LANG=de_DE.UTF-8" on POSIX,
 // "the user's default locale" on Windows.

@@ -1,6 +1,7 @@
 #include "plugin/TarnZipApp.h"
 
 #include "locale/Language.h"
+#include "plugin/ZipExports.h"
 #include "transcode/JobStop.h"
 #include "platform/ModuleState.h"
 #include "platform/Text.h"
@@ -13,7 +14,7 @@ CTarnZipApp::~CTarnZipApp() = default;
 
 BOOL CTarnZipApp::InitInstance()
 {
-    InitLanguage(m_hInstance);
+    InitLanguage(m_hInstance, &__MesaSetLanguage__);
     CWinApp::InitInstance();
     return TRUE;
 }
@@ -45,7 +46,7 @@ int CTarnZipApp::ExitInstance()
     m_nStatus = ZIP_STATUS_IDLE;
     FreeLanguageLibrary(&m_hLanguageLibrary, m_hInstance);
     AfxGetModuleState()->m_hCurrentResourceHandle = m_hInstance;
-    ExitLanguage();
+    ExitLanguage(&__MesaSetLanguage__);
     return CWinApp::ExitInstance();
 }
 
@@ -90,7 +91,7 @@ int CTarnZipApp::StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, 
     if (!Fits(pszStartDate, ZIP_DATE_CHARS) || !Fits(pszPath, ZIP_PATH_CHARS) ||
         !Fits(pszTargetPath, ZIP_PATH_CHARS) ||
         !HasJobTexts(nOperation, nMode, pszStartDate, pszPath, pszTargetPath))
-        return ZIP_START_NO_THREAD;
+        return ZIP_START_BAD_TEXT;
 
     m_nOperation = nOperation;
     m_nMode = nMode;

@@ -16,9 +16,10 @@ public:
     int ExitInstance() override;
 
     // Stores a job and starts its worker thread: ZIP_START_OK, ZIP_START_BUSY
-    // while a job runs, ZIP_START_NO_THREAD when nothing was started: also
-    // for a text longer than its field, and for a null text in a field the
-    // job uses. A null text the job does not use leaves its field alone.
+    // while a job runs, ZIP_START_BAD_TEXT for a text longer than its field
+    // or a null text in a field the job uses, ZIP_START_NO_THREAD when no
+    // thread could be created. A null text the job does not use leaves its
+    // field alone.
     int StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
                  const WCHAR* pszTargetPath, int nGroup, int nDays);
     int GetStatus();

@@ -1,7 +1,13 @@
 #include "plugin/ZipExports.h"
 
+#include "locale/Language.h"
 #include "plugin/TarnZipApp.h"
+#include "platform/CriticalSection.h"
 #include "platform/ModuleState.h"
+
+// Keeps concurrent __MesaSetLanguage__ calls (the host's threads, the host
+// language library's callbacks) from freeing one library twice.
+static CCriticalSection g_csLanguage;
 
 int TARNZIP_CALL ZipFunction(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
                              const WCHAR* pszTargetPath, int nGroup, int nDays)
@@ -14,4 +20,12 @@ int TARNZIP_CALL GetZipStatus(void)
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return theApp.GetStatus();
+}
+
+void TARNZIP_CALL __MesaSetLanguage__(const WCHAR* pszCulture)
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    CSingleLock lock(g_csLanguage);
+    LoadLanguageLibrary(pszCulture, theApp.m_hInstance, &theApp.m_hLanguageLibrary);
+    AfxGetModuleState()->m_hCurrentResourceHandle = theApp.m_hLanguageLibrary;
 }

@@ -2,8 +2,11 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/HistoryJobs.h"
-#include "transcode/Transcode.h"
+#include "plugin/JobMessages.h"
 #include "platform/ModuleState.h"
+
+static_assert(ZIP_PATH_CHARS == HISTORY_PATH_CHARS && ZIP_DATE_CHARS == HISTORY_DATE_CHARS,
+              "the tool's history jobs take the limits of the plug-in's record");
 
 // The batch jobs see the record through a view; the folder separator they
 // add lands in m_szPath itself.
@@ -18,21 +21,27 @@ static HistoryJobRecord HistoryJobOf(CTarnZipApp& app)
     return job;
 }
 
+static int StatusOf(HistoryJobResult nResult)
+{
+    return nResult == HISTORY_JOB_STOPPED ? ZIP_STATUS_STOPPED : ZIP_STATUS_DONE;
+}
+
 int RunZipJob(CTarnZipApp& app)
 {
+    CJobMessages messages;
     const bool bBatch = app.m_nMode == ZIP_MODE_BATCH;
     switch (app.m_nOperation) {
     case ZIP_OP_COMPRESS:
         if (bBatch) {
             HistoryJobRecord job = HistoryJobOf(app);
-            return CompressAgedHistory(job);
+            return StatusOf(CompressAgedHistory(job, &messages));
         }
         TranscodeFile(app.m_szPath, app.m_szTargetPath, COMPRESS_LZW);
         return ZIP_STATUS_DONE;
     case ZIP_OP_DECOMPRESS:
         if (bBatch) {
             HistoryJobRecord job = HistoryJobOf(app);
-            return DecompressHistoryRange(job);
+            return StatusOf(DecompressHistoryRange(job, &messages));
         }
         TranscodeFile(app.m_szPath, app.m_szTargetPath, COMPRESS_NONE);
         return ZIP_STATUS_DONE;

@@ -1,16 +1,12 @@
 #include "TestSupport.h"
 
-#include "plugin/ZipExports.h"
-#include "plugin/ZipTypes.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <thread>
 
 Bytes ReadWholeFile(const std::string& path)
 {
@@ -70,17 +66,6 @@ std::string HexOf(const Bytes& data, size_t nMax)
     if (data.size() > nMax)
         s += "...";
     return s;
-}
-
-int WaitForZipJob()
-{
-    for (int i = 0; i < 12000; ++i) {
-        int nStatus = GetZipStatus();
-        if (nStatus != ZIP_STATUS_RUNNING)
-            return nStatus;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return GetZipStatus();
 }
 
 ScratchFolder::ScratchFolder()

@@ -25,7 +25,7 @@ Bytes RepetitiveText(size_t nCount);
 std::string HexOf(const Bytes& data, size_t nMax = 64);
 
 // Polls GetZipStatus until the job has ended (or a minute has passed) and
-// returns the status.
+// returns the status (ZipJobWait.cpp: for programs that link the plug-in).
 int WaitForZipJob();
 
 // A fresh folder under the system's temporary folder, removed afterwards.

@@ -5,7 +5,6 @@
 #include "transcode/JobStop.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
-#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <memory>
@@ -187,14 +186,4 @@ BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, 
         TzDeleteFile(TranscodeTempPath(pszTarget).c_str());
         return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
     }
-}
-
-BOOL TranscodeFile(const WCHAR* pszSource, const WCHAR* pszTarget, int nType)
-{
-    TranscodeResult result;
-    if (TranscodeFileEx(pszSource, pszTarget, nType, &result))
-        return TRUE;
-    if (result.nFailure != TRANSCODE_STOPPED)
-        AfxMessageBox(TranscodeMessage(result.nFailure), MB_OK, 0);
-    return FALSE;
 }

@@ -1,5 +1,6 @@
-// TranscodeFile: one file into another, through the codec its magic names
-// and the codec of the wanted type.
+// TranscodeFileEx: one file into another, through the codec its magic names
+// and the codec of the wanted type. Nothing is shown: a failure comes back
+// as a value with its fixed text (TranscodeMessage).
 #pragma once
 
 #include "platform/Text.h"
@@ -36,9 +37,6 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 // name beside it and moved into place once complete. The source is never
 // changed, so a file may be transcoded onto itself.
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult);
-
-// The plug-in's form: a failure is shown in a message box.
-BOOL TranscodeFile(const WCHAR* pszSource, const WCHAR* pszTarget, int nType);
 
 // The name under which a destination is written until it is complete.
 TzString TranscodeTempPath(const WCHAR* pszTarget);

@@ -1,6 +1,5 @@
 #include "platform/System.h"
 
-#include "locale/CultureTable.h"
 #include "platform/Text.h"
 
 #include <cerrno>
@@ -12,10 +11,6 @@
 #include <string>
 
 namespace {
-
-constexpr LCID LOCALE_ENGLISH_US = 0x0409;
-// What Windows reports for a locale that has no identifier of its own.
-constexpr LCID LOCALE_WITHOUT_ID = 0x1000;
 
 const char* const g_rgszLocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 
@@ -41,20 +36,21 @@ DWORD TzGetVersion()
     return 0x0206;
 }
 
-LCID TzGetUserDefaultLCID()
+void TzGetUserLocale(LCID* pLcid, WCHAR* pszName, size_t nNameChars)
 {
+    *pLcid = 0;
     const char* pszValue;
-    if (!LocaleVariable(&pszValue))
-        return LOCALE_ENGLISH_US;
-    // language[_territory][.codeset][@modifier]
-    std::string name(pszValue, std::strcspn(pszValue, ".@"));
+    std::string name;
+    if (LocaleVariable(&pszValue)) {
+        // language[_territory][.codeset][@modifier]
+        name.assign(pszValue, std::strcspn(pszValue, ".@"));
+        for (char& c : name)
+            if (c == '_')
+                c = '-';
+    }
     if (name.empty() || name == "C" || name == "POSIX")
-        return LOCALE_ENGLISH_US;
-    for (char& c : name)
-        if (c == '_')
-            c = '-';
-    const LCID lcid = LcidFromCultureName(TzFromUtf8(name).c_str());
-    return lcid ? lcid : LOCALE_WITHOUT_ID;
+        name = "en-US";
+    TzStrCopy(pszName, nNameChars, TzFromUtf8(name).c_str());
 }
 
 void TzDescribeUserLocale(WCHAR* pszOut, size_t nOutChars)

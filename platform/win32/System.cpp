@@ -7,9 +7,11 @@ DWORD TzGetVersion()
     return GetVersion();
 }
 
-LCID TzGetUserDefaultLCID()
+void TzGetUserLocale(LCID* pLcid, WCHAR* pszName, size_t nNameChars)
 {
-    return GetUserDefaultLCID();
+    *pLcid = GetUserDefaultLCID();
+    if (nNameChars)
+        pszName[0] = 0;
 }
 
 void TzDescribeUserLocale(WCHAR* pszOut, size_t nOutChars)

@@ -67,9 +67,10 @@ TEST_P(CodecContractTest, BlocksOfTheTranscoderGiveThePayloadOfOneCall)
     Bytes noise = PseudoRandomBytes(1000000, 11);
     data.insert(data.end(), noise.begin(), noise.end());
     WriteWholeFile(folder / "plain", data);
-    ASSERT_TRUE(TranscodeFile(folder.Wide("plain").c_str(), folder.Wide("packed").c_str(), c.nType));
+    ASSERT_TRUE(TranscodeFileEx(folder.Wide("plain").c_str(), folder.Wide("packed").c_str(), c.nType, nullptr));
     EXPECT_TRUE(ReadWholeFile(folder / "packed") == c.pfnCompress(data));
-    ASSERT_TRUE(TranscodeFile(folder.Wide("packed").c_str(), folder.Wide("back").c_str(), COMPRESS_NONE));
+    ASSERT_TRUE(
+        TranscodeFileEx(folder.Wide("packed").c_str(), folder.Wide("back").c_str(), COMPRESS_NONE, nullptr));
     EXPECT_TRUE(ReadWholeFile(folder / "back") == data);
 }
 
@@ -131,6 +132,6 @@ INSTANTIATE_TEST_SUITE_P(AllCodecs, CodecContractTest,
                          ::testing::Values(MakeCase<CLzwFile>("Lzw", COMPRESS_LZW, "abcabcabc"),
                                            MakeCase<CLzssFile>("Lzss", COMPRESS_LZSS, "abc"),
                                            MakeCase<CHuffmanFile>("Huffman", COMPRESS_HUFFMAN, "abracadabra")),
-                         [](const ::testing::TestParamInfo<CodecCase>& info) { return info.param.pszName; });
+                         [](const ::testing::TestParamInfo<CodecCase>& test) { return test.param.pszName; });
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "history/HistoryJobs.h"
 #include "history/HistoryNames.h"
 #include "platform/LocalTime.h"
-#include "plugin/ZipTypes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,16 +82,16 @@ inline Bytes HistoryContent(const std::string& name)
 
 // The job record's fields, with buffers of the record's sizes.
 struct TestJob {
-    WCHAR szPath[ZIP_PATH_CHARS] = {};
-    WCHAR szStartDate[ZIP_DATE_CHARS] = {};
+    WCHAR szPath[HISTORY_PATH_CHARS] = {};
+    WCHAR szStartDate[HISTORY_DATE_CHARS] = {};
     HistoryJobRecord record;
 
     TestJob(const std::string& folder, int nGroup, int nDays, const std::string& startDate = "")
     {
-        TzStrCopy(szPath, ZIP_PATH_CHARS, TzFromUtf8(folder).c_str());
-        TzStrCopy(szStartDate, ZIP_DATE_CHARS, TzFromUtf8(startDate).c_str());
+        TzStrCopy(szPath, HISTORY_PATH_CHARS, TzFromUtf8(folder).c_str());
+        TzStrCopy(szStartDate, HISTORY_DATE_CHARS, TzFromUtf8(startDate).c_str());
         record.pszPath = szPath;
-        record.nPathChars = ZIP_PATH_CHARS;
+        record.nPathChars = HISTORY_PATH_CHARS;
         record.pszStartDate = szStartDate;
         record.nGroup = nGroup;
         record.nDays = nDays;

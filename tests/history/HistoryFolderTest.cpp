@@ -134,7 +134,7 @@ TEST(HistoryFolderTest, ForecastMatchesTheCompressionJob)
 
         TestJob job(scanned.folder.Path(), c.nGroup, c.nDays);
         CRecordingObserver observer;
-        ASSERT_EQ(ZIP_STATUS_DONE, CompressAgedHistory(job.record, &observer, FixtureNow()));
+        ASSERT_EQ(HISTORY_JOB_DONE, CompressAgedHistory(job.record, &observer, FixtureNow()));
         const std::vector<std::string> done = observer.Names(HISTORY_DONE);
         EXPECT_EQ(done.size(), forecast.nFiles);
         std::vector<std::string> days;
@@ -222,7 +222,7 @@ TEST(HistoryFolderTest, NamesDatedAfterToday)
 
     TestJob job(scanned.folder.Path(), -1, 1);
     CRecordingObserver observer;
-    ASSERT_EQ(ZIP_STATUS_DONE, CompressAgedHistory(job.record, &observer, FixtureNow()));
+    ASSERT_EQ(HISTORY_JOB_DONE, CompressAgedHistory(job.record, &observer, FixtureNow()));
     EXPECT_EQ(std::vector<std::string>{"0A150320.hst"}, observer.Names(HISTORY_DONE));
     EXPECT_EQ(1u, scanned.history.GetForecast().nFiles);
 }

@@ -5,6 +5,7 @@
 #include "codec/CompressionTypes.h"
 #include "platform/FaultInjection.h"
 #include "platform/File.h"
+#include "plugin/JobMessages.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -47,13 +48,13 @@ protected:
         return data.size() >= 8 && std::string(data.begin(), data.begin() + 8) == "**++LZW ";
     }
 
-    int Compress(int nGroup, int nDays, int64_t nNow)
+    HistoryJobResult Compress(int nGroup, int nDays, int64_t nNow)
     {
         TestJob job(folder.Path(), nGroup, nDays);
         return CompressAgedHistory(job.record, &observer, nNow);
     }
 
-    int Expand(const std::string& from, int nGroup, int nDays, int64_t nNow)
+    HistoryJobResult Expand(const std::string& from, int nGroup, int nDays, int64_t nNow)
     {
         TestJob job(folder.Path(), nGroup, nDays, from);
         return DecompressHistoryRange(job.record, &observer, nNow);
@@ -83,7 +84,7 @@ TEST_F(HistoryJobsTest, CompressesFilesOlderThanTheLimitAndDeletesThem)
     for (const std::string& name : {n29, n30, n31, today})
         Put(name);
 
-    EXPECT_EQ(Compress(-1, 30, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Compress(-1, 30, nNow), HISTORY_JOB_DONE);
 
     for (const std::string& name : {n30, n31}) {
         const std::string hsz = name.substr(0, 8) + ".hsz";
@@ -107,9 +108,9 @@ TEST_F(HistoryJobsTest, ExactlyTheLimitIsNotCompressedOneSecondMoreIs)
     int64_t t;
     ASSERT_TRUE(LocalMidnight({date.nYear, date.nMonth, date.nDay}, TzCurrentTime(), &t));
     Put(name);
-    EXPECT_EQ(Compress(10, 30, t + 30 * HISTORY_DAY_SECONDS), ZIP_STATUS_DONE);
+    EXPECT_EQ(Compress(10, 30, t + 30 * HISTORY_DAY_SECONDS), HISTORY_JOB_DONE);
     EXPECT_TRUE(Exists(name));
-    EXPECT_EQ(Compress(10, 30, t + 30 * HISTORY_DAY_SECONDS + 1), ZIP_STATUS_DONE);
+    EXPECT_EQ(Compress(10, 30, t + 30 * HISTORY_DAY_SECONDS + 1), HISTORY_JOB_DONE);
     EXPECT_FALSE(Exists(name));
     EXPECT_TRUE(Holds(name.substr(0, 8) + ".hsz", name));
 }
@@ -129,7 +130,7 @@ TEST_F(HistoryJobsTest, GroupFilter)
             Put(name);
         }
         observer.m_files.clear();
-        EXPECT_EQ(Compress(c.nGroup, 30, nNow), ZIP_STATUS_DONE) << c.nGroup;
+        EXPECT_EQ(Compress(c.nGroup, 30, nNow), HISTORY_JOB_DONE) << c.nGroup;
         std::vector<std::string> done = observer.Names(HISTORY_DONE);
         std::sort(done.begin(), done.end());
         EXPECT_EQ(done, c.compressed) << "group " << c.nGroup;
@@ -147,9 +148,9 @@ TEST_F(HistoryJobsTest, AFutureDateIsTakenOneYearBack)
     const int64_t nNow = LocalTimeOf(nYear, 12, 1, 12);
     const std::string name = HistoryName(1, nYear, 12, 31);
     Put(name);
-    EXPECT_EQ(Compress(1, 336, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Compress(1, 336, nNow), HISTORY_JOB_DONE);
     EXPECT_TRUE(Exists(name)) << "335 days are not enough";
-    EXPECT_EQ(Compress(1, 334, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Compress(1, 334, nNow), HISTORY_JOB_DONE);
     EXPECT_FALSE(Exists(name));
     EXPECT_TRUE(Holds(name.substr(0, 8) + ".hsz", name));
 }
@@ -174,7 +175,7 @@ TEST_F(HistoryJobsTest, FilesDatedTodayOrTomorrowAreNeverCompressed)
     for (const auto& c : cases) {
         Put(c.name);
         observer.m_files.clear();
-        EXPECT_EQ(Compress(1, 1, c.nNow), ZIP_STATUS_DONE);
+        EXPECT_EQ(Compress(1, 1, c.nNow), HISTORY_JOB_DONE);
         EXPECT_EQ(Exists(c.name), c.nSkip != HISTORY_SKIP_NONE) << c.name;
         ASSERT_NE(observer.Find(c.name), nullptr) << c.name;
         EXPECT_EQ(observer.Find(c.name)->nSkip, c.nSkip) << c.name;
@@ -194,7 +195,7 @@ TEST_F(HistoryJobsTest, CapitalExtensionsAndNamesWithoutADateAreLeftAlone)
     for (const std::string& name : {good, capital, mixed, badMonth, badDay, noDigits})
         Put(name);
 
-    EXPECT_EQ(Compress(-1, 30, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Compress(-1, 30, nNow), HISTORY_JOB_DONE);
 
     EXPECT_EQ(observer.Names(HISTORY_DONE), std::vector<std::string>({good}));
     const struct {
@@ -228,7 +229,7 @@ TEST_F(HistoryJobsTest, RefusedParametersTouchNothing)
     for (const auto& c : cases) {
         observer.m_stops.clear();
         TestJob job(folder.Path(), c.nGroup, c.nDays);
-        EXPECT_EQ(CompressAgedHistory(job.record, &observer, nNow), ZIP_STATUS_STOPPED) << c.nDays;
+        EXPECT_EQ(CompressAgedHistory(job.record, &observer, nNow), HISTORY_JOB_STOPPED) << c.nDays;
         EXPECT_EQ(observer.m_stops, std::vector<HistoryStopReason>({c.nReason}));
         EXPECT_EQ(TzToUtf8(job.szPath), folder.Path()) << "not even the separator is added";
     }
@@ -245,16 +246,16 @@ TEST_F(HistoryJobsTest, TheFolderGetsItsSeparatorInTheRecord)
                  {folder.Path() + "\\", folder.Path() + "\\"}};
     for (const auto& c : cases) {
         TestJob job(c.given, -1, 30);
-        EXPECT_EQ(CompressAgedHistory(job.record, &observer, TodayNoon()), ZIP_STATUS_DONE);
+        EXPECT_EQ(CompressAgedHistory(job.record, &observer, TodayNoon()), HISTORY_JOB_DONE);
         EXPECT_EQ(TzToUtf8(job.szPath), c.held);
     }
     // An empty folder would become the root; a full field has no room.
     TestJob empty("", -1, 30);
-    EXPECT_EQ(CompressAgedHistory(empty.record, &observer, TodayNoon()), ZIP_STATUS_STOPPED);
+    EXPECT_EQ(CompressAgedHistory(empty.record, &observer, TodayNoon()), HISTORY_JOB_STOPPED);
     EXPECT_EQ(TzToUtf8(empty.szPath), "");
-    TestJob full(std::string(ZIP_PATH_CHARS - 1, 'a'), -1, 30);
-    EXPECT_EQ(CompressAgedHistory(full.record, &observer, TodayNoon()), ZIP_STATUS_STOPPED);
-    EXPECT_EQ(TzStrLen(full.szPath), ZIP_PATH_CHARS - 1);
+    TestJob full(std::string(HISTORY_PATH_CHARS - 1, 'a'), -1, 30);
+    EXPECT_EQ(CompressAgedHistory(full.record, &observer, TodayNoon()), HISTORY_JOB_STOPPED);
+    EXPECT_EQ(TzStrLen(full.szPath), HISTORY_PATH_CHARS - 1);
 }
 
 TEST_F(HistoryJobsTest, AFileThatCannotBeCompressedStaysAndTheJobGoesOn)
@@ -269,7 +270,8 @@ TEST_F(HistoryJobsTest, AFileThatCannotBeCompressedStaysAndTheJobGoesOn)
     std::filesystem::create_directory(folder / (occupied.substr(0, 8) + ".hsz"));
 
     TestJob job(folder.Path(), -1, 30);
-    EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow), ZIP_STATUS_DONE);
+    CJobMessages boxes;
+    EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow), HISTORY_JOB_DONE);
 
     EXPECT_EQ(messages.Messages(), std::vector<std::string>({"Couldn't open!", "Couldn't write file!"}));
     EXPECT_EQ(ReadWholeFile(folder / blocked), HistoryContent(blocked));
@@ -290,7 +292,7 @@ TEST_F(HistoryJobsTest, AnUnreadableHistoryFileIsReportedAndKept)
         std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
         GTEST_SKIP() << "this user can read any file";
     }
-    EXPECT_EQ(Compress(-1, 30, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Compress(-1, 30, nNow), HISTORY_JOB_DONE);
     std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
     ASSERT_EQ(observer.m_files.size(), 1u);
     EXPECT_EQ(observer.m_files[0].nOutcome, HISTORY_FAILED);
@@ -318,7 +320,7 @@ TEST_F(HistoryJobsTest, AJobFailingAtAnyFileOperationLosesNoHistory)
 
     reset();
     TzArmFault(TZ_FAULT_ALL, 0, EIO);
-    ASSERT_EQ(Compress(-1, 30, nNow), ZIP_STATUS_DONE);
+    ASSERT_EQ(Compress(-1, 30, nNow), HISTORY_JOB_DONE);
     const long nOps = TzFaultCount();
     TzDisarmFault();
     ASSERT_GT(nOps, 10);
@@ -326,7 +328,7 @@ TEST_F(HistoryJobsTest, AJobFailingAtAnyFileOperationLosesNoHistory)
     for (long n = 1; n <= nOps; ++n) {
         reset();
         TzArmFault(TZ_FAULT_ALL, n, n % 2 ? EIO : ENOSPC);
-        EXPECT_EQ(Compress(-1, 30, nNow), ZIP_STATUS_DONE) << "op " << n;
+        EXPECT_EQ(Compress(-1, 30, nNow), HISTORY_JOB_DONE) << "op " << n;
         TzDisarmFault();
         for (const std::string& name : names) {
             const std::string hsz = name.substr(0, 8) + ".hsz";
@@ -359,7 +361,7 @@ TEST_F(HistoryJobsTest, ExpandsEveryGroupOfEachDayOfTheRange)
         for (const std::string& name : inRange)
             std::filesystem::remove(folder / name);
         observer.m_files.clear();
-        EXPECT_EQ(Expand(pszFrom, -1, 3, nNow), ZIP_STATUS_DONE) << pszFrom;
+        EXPECT_EQ(Expand(pszFrom, -1, 3, nNow), HISTORY_JOB_DONE) << pszFrom;
         std::vector<std::string> expanded = observer.Names(HISTORY_DONE);
         for (std::string& name : expanded)
             name = name.substr(0, 8) + ".hst";
@@ -379,11 +381,11 @@ TEST_F(HistoryJobsTest, ExpansionGroupFilter)
     const int64_t nNow = LocalTimeOf(2016, 1, 10, 12);
     for (int nGroup : {0x01, 0x0A, 0xFF})
         PutCompressed(HistoryName(nGroup, 2015, 3, 5));
-    EXPECT_EQ(Expand("03/05/2015", 10, 1, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Expand("03/05/2015", 10, 1, nNow), HISTORY_JOB_DONE);
     EXPECT_EQ(observer.Names(HISTORY_DONE), std::vector<std::string>({"0A150305.hsz"}));
     EXPECT_TRUE(Exists("0A150305.hst"));
     EXPECT_FALSE(Exists("01150305.hst"));
-    EXPECT_EQ(Expand("03/05/2015", 2, 1, nNow), ZIP_STATUS_STOPPED) << "group 2 has no file that day";
+    EXPECT_EQ(Expand("03/05/2015", 2, 1, nNow), HISTORY_JOB_STOPPED) << "group 2 has no file that day";
 }
 
 TEST_F(HistoryJobsTest, ADayWithoutFilesStopsTheRangeAfterTheDaysBefore)
@@ -391,7 +393,7 @@ TEST_F(HistoryJobsTest, ADayWithoutFilesStopsTheRangeAfterTheDaysBefore)
     const int64_t nNow = LocalTimeOf(2016, 1, 10, 12);
     for (const char* name : {"01150305.hst", "0A150305.hst", "01150307.hst"})
         PutCompressed(name);
-    EXPECT_EQ(Expand("03/05/2015", -1, 3, nNow), ZIP_STATUS_STOPPED);
+    EXPECT_EQ(Expand("03/05/2015", -1, 3, nNow), HISTORY_JOB_STOPPED);
     EXPECT_TRUE(Exists("01150305.hst"));
     EXPECT_TRUE(Exists("0A150305.hst"));
     EXPECT_FALSE(Exists("01150307.hst")) << "the days after the empty one are not handled";
@@ -404,12 +406,12 @@ TEST_F(HistoryJobsTest, TheSameExpansionTwiceExpandsNothingTheSecondTime)
     const int64_t nNow = LocalTimeOf(2016, 1, 10, 12);
     for (const char* name : {"01150305.hst", "0A150305.hst", "01150306.hst"})
         PutCompressed(name);
-    EXPECT_EQ(Expand("03/05/15", -1, 2, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Expand("03/05/15", -1, 2, nNow), HISTORY_JOB_DONE);
     EXPECT_EQ(observer.Names(HISTORY_DONE).size(), 3u);
     // The operator has worked on one of them since.
     WriteWholeFile(folder / "01150305.hst", BytesOf("edited"));
     observer.m_files.clear();
-    EXPECT_EQ(Expand("03/05/15", -1, 2, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(Expand("03/05/15", -1, 2, nNow), HISTORY_JOB_DONE);
     EXPECT_TRUE(observer.Names(HISTORY_DONE).empty());
     EXPECT_EQ(observer.Names(HISTORY_SKIPPED).size(), 3u);
     EXPECT_EQ(observer.m_files[0].nSkip, HISTORY_SKIP_EXISTS);
@@ -419,7 +421,7 @@ TEST_F(HistoryJobsTest, TheSameExpansionTwiceExpandsNothingTheSecondTime)
 TEST_F(HistoryJobsTest, AStartDateLaterThanTodayIsTakenOneYearBack)
 {
     PutCompressed("0A141231.hst");
-    EXPECT_EQ(Expand("12/31/2015", 10, 1, LocalTimeOf(2015, 12, 1, 12)), ZIP_STATUS_DONE);
+    EXPECT_EQ(Expand("12/31/2015", 10, 1, LocalTimeOf(2015, 12, 1, 12)), HISTORY_JOB_DONE);
     EXPECT_TRUE(Holds("0A141231.hst", "0A141231.hst"));
 }
 
@@ -445,11 +447,23 @@ TEST_F(HistoryJobsTest, RefusedExpansionsTouchNothing)
     for (const auto& c : cases) {
         observer.m_stops.clear();
         TestJob job(folder.Path(), c.nGroup, c.nDays, c.pszFrom);
-        EXPECT_EQ(DecompressHistoryRange(job.record, &observer, nNow), ZIP_STATUS_STOPPED) << c.pszFrom;
+        EXPECT_EQ(DecompressHistoryRange(job.record, &observer, nNow), HISTORY_JOB_STOPPED) << c.pszFrom;
         EXPECT_EQ(observer.m_stops, std::vector<HistoryStopReason>({c.nReason})) << c.pszFrom;
         EXPECT_EQ(TzToUtf8(job.szPath), folder.Path());
     }
     EXPECT_EQ(Listing(), before);
+}
+
+TEST_F(HistoryJobsTest, WithoutAnObserverAFailureShowsNothing)
+{
+    const int64_t nNow = TodayNoon();
+    const std::string blocked = HistoryName(1, DaysBefore(nNow, 50));
+    Put(blocked);
+    std::filesystem::create_directory(folder / (blocked.substr(0, 8) + ".hsz.tarnzip-partial"));
+    TestJob job(folder.Path(), -1, 30);
+    EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow), HISTORY_JOB_DONE);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(ReadWholeFile(folder / blocked), HistoryContent(blocked));
 }
 
 TEST_F(HistoryJobsTest, ExpansionLeavesCapitalExtensionsAndGoesOnAfterAFailure)
@@ -464,7 +478,8 @@ TEST_F(HistoryJobsTest, ExpansionLeavesCapitalExtensionsAndGoesOnAfterAFailure)
     PutCompressed("04150305.hst");
 
     TestJob job(folder.Path(), -1, 1, "03/05/2015");
-    EXPECT_EQ(DecompressHistoryRange(job.record, nullptr, nNow), ZIP_STATUS_DONE);
+    CJobMessages boxes;
+    EXPECT_EQ(DecompressHistoryRange(job.record, &boxes, nNow), HISTORY_JOB_DONE);
     EXPECT_EQ(messages.Messages(), std::vector<std::string>({"Couldn't read file!"}));
     EXPECT_TRUE(Holds("01150305.hst", "01150305.hst"));
     EXPECT_TRUE(Holds("04150305.hst", "04150305.hst"));
@@ -494,7 +509,7 @@ TEST_F(HistoryJobsBerlinTest, ARangeAcrossTheEndOfSummerTimeHandlesEachDateOnce)
         std::filesystem::remove(folder / name);
     }
     TestJob job(folder.Path(), -1, 5, "10/23/2026");
-    EXPECT_EQ(DecompressHistoryRange(job.record, &observer, LocalTimeOf(2027, 1, 1)), ZIP_STATUS_DONE);
+    EXPECT_EQ(DecompressHistoryRange(job.record, &observer, LocalTimeOf(2027, 1, 1)), HISTORY_JOB_DONE);
     EXPECT_EQ(observer.m_files.size(), 5u) << "no date twice";
     EXPECT_EQ(observer.Names(HISTORY_DONE), compressed);
     EXPECT_TRUE(FileExistsUtf8(folder / "0A261027.hst")) << "the range reaches its last date";
@@ -507,7 +522,7 @@ TEST_F(HistoryJobsBerlinTest, TodaysFileIsNotCompressedOnTheDayOf25Hours)
     for (const char* name : {"0A151024.hst", "0A151025.hst"})
         WriteWholeFile(folder / name, HistoryContent(name));
     TestJob job(folder.Path(), 10, 1);
-    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2015, 10, 25, 23, 30)), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2015, 10, 25, 23, 30)), HISTORY_JOB_DONE);
     EXPECT_EQ(observer.Names(HISTORY_DONE), std::vector<std::string>({"0A151024.hst"}));
     ASSERT_NE(observer.Find("0A151025.hst"), nullptr);
     EXPECT_EQ(observer.Find("0A151025.hst")->nSkip, HISTORY_SKIP_LIVE);
@@ -520,9 +535,9 @@ TEST_F(HistoryJobsBerlinTest, TheAgeLimitCountsSecondsAcrossTheStartOfSummerTime
     // hours: a two-day limit is not passed until an hour into the 30th.
     WriteWholeFile(folder / "01150328.hst", HistoryContent("01150328.hst"));
     TestJob job(folder.Path(), 1, 2);
-    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2015, 3, 30, 0, 59, 59)), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2015, 3, 30, 0, 59, 59)), HISTORY_JOB_DONE);
     EXPECT_TRUE(FileExistsUtf8(folder / "01150328.hst"));
-    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2015, 3, 30, 1, 0, 1)), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2015, 3, 30, 1, 0, 1)), HISTORY_JOB_DONE);
     EXPECT_FALSE(FileExistsUtf8(folder / "01150328.hst"));
 }
 

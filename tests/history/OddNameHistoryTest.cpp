@@ -14,7 +14,7 @@ TEST(OddNameHistoryTest, NamesThatAreNotUtf8AreHandledLikeAnyOther)
     for (const std::string& name : {plain, odd, undated})
         WriteWholeFile(folder / name, HistoryContent(name));
     TestJob job(folder.Path(), 10, 30);
-    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2016, 1, 1, 12)), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(job.record, &observer, LocalTimeOf(2016, 1, 1, 12)), HISTORY_JOB_DONE);
     EXPECT_EQ(observer.Names(HISTORY_DONE), std::vector<std::string>({plain, odd}));
     ASSERT_NE(observer.Find(undated), nullptr) << "listed, with its own bytes";
     EXPECT_EQ(observer.Find(undated)->nSkip, HISTORY_SKIP_NO_DATE);

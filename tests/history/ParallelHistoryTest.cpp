@@ -4,6 +4,7 @@
 #include "HistoryFixtures.h"
 
 #include "history/ParallelHistory.h"
+#include "plugin/JobMessages.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -98,7 +99,7 @@ TEST_F(ParallelHistoryTest, SameFilesEventsAndBytesAsOneAtATime)
     Populate(serial, nNow);
     CEventLog serialLog;
     TestJob serialJob(serial, -1, 30);
-    EXPECT_EQ(CompressAgedHistory(serialJob.record, &serialLog, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(serialJob.record, &serialLog, nNow), HISTORY_JOB_DONE);
     const std::map<std::string, Bytes> expected = Contents(serial);
     ASSERT_GT(serialLog.m_lines.size(), 30u);
 
@@ -106,7 +107,7 @@ TEST_F(ParallelHistoryTest, SameFilesEventsAndBytesAsOneAtATime)
         Populate(parallel, nNow);
         CEventLog parallelLog;
         TestJob parallelJob(parallel, -1, 30);
-        EXPECT_EQ(CompressAgedHistoryParallel(parallelJob.record, &parallelLog, nJobs, nNow), ZIP_STATUS_DONE);
+        EXPECT_EQ(CompressAgedHistoryParallel(parallelJob.record, &parallelLog, nJobs, nNow), HISTORY_JOB_DONE);
         EXPECT_EQ(parallelLog.m_lines, serialLog.m_lines) << nJobs << " jobs";
         EXPECT_TRUE(Contents(parallel) == expected) << nJobs << " jobs";
         EXPECT_EQ(TzToUtf8(parallelJob.szPath).substr(parallel.size()), TzToUtf8(serialJob.szPath).substr(serial.size()))
@@ -114,7 +115,7 @@ TEST_F(ParallelHistoryTest, SameFilesEventsAndBytesAsOneAtATime)
     }
 }
 
-TEST_F(ParallelHistoryTest, WithoutAnObserverTheSameMessageBoxesInTheSameOrder)
+TEST_F(ParallelHistoryTest, ThePlugInsObserverShowsTheSameMessageBoxesInTheSameOrder)
 {
     const int64_t nNow = TodayNoon();
     Populate(serial, nNow);
@@ -123,13 +124,15 @@ TEST_F(ParallelHistoryTest, WithoutAnObserverTheSameMessageBoxesInTheSameOrder)
     {
         MessageCapture capture;
         TestJob job(serial, -1, 30);
-        EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow), ZIP_STATUS_DONE);
+        CJobMessages boxes;
+        EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow), HISTORY_JOB_DONE);
         serialMessages = capture.Messages();
     }
     {
         MessageCapture capture;
         TestJob job(parallel, -1, 30);
-        EXPECT_EQ(CompressAgedHistoryParallel(job.record, nullptr, 8, nNow), ZIP_STATUS_DONE);
+        CJobMessages boxes;
+        EXPECT_EQ(CompressAgedHistoryParallel(job.record, &boxes, 8, nNow), HISTORY_JOB_DONE);
         parallelMessages = capture.Messages();
     }
     EXPECT_EQ(serialMessages.size(), 3u);
@@ -145,8 +148,8 @@ TEST_F(ParallelHistoryTest, RefusedJobsStopTheSameWayAndTouchNothing)
     for (auto [nGroup, nDays] : {std::pair<int, int>(-1, 0), std::pair<int, int>(300, 30)}) {
         CEventLog serialLog, parallelLog;
         TestJob serialJob(parallel, nGroup, nDays), parallelJob(parallel, nGroup, nDays);
-        EXPECT_EQ(CompressAgedHistory(serialJob.record, &serialLog, nNow), ZIP_STATUS_STOPPED);
-        EXPECT_EQ(CompressAgedHistoryParallel(parallelJob.record, &parallelLog, 4, nNow), ZIP_STATUS_STOPPED);
+        EXPECT_EQ(CompressAgedHistory(serialJob.record, &serialLog, nNow), HISTORY_JOB_STOPPED);
+        EXPECT_EQ(CompressAgedHistoryParallel(parallelJob.record, &parallelLog, 4, nNow), HISTORY_JOB_STOPPED);
         EXPECT_EQ(parallelLog.m_lines, serialLog.m_lines);
         ASSERT_EQ(parallelLog.m_lines.size(), 1u);
     }

@@ -68,9 +68,9 @@ TEST_P(ProfileTest, ReadsTheValueOrTheDefault)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileTest, ::testing::ValuesIn(g_cases),
-                         [](const ::testing::TestParamInfo<ProfileCase>& info) {
+                         [](const ::testing::TestParamInfo<ProfileCase>& test) {
                              std::string name;
-                             for (const char* p = info.param.pszName; *p; ++p)
+                             for (const char* p = test.param.pszName; *p; ++p)
                                  name += std::isalnum((unsigned char)*p) ? *p : '_';
                              return name;
                          });

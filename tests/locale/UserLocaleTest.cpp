@@ -3,7 +3,7 @@
 #include "LocaleTestSupport.h"
 
 #include "locale/Language.h"
-#include "platform/System.h"
+#include "locale/UserLocale.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_F(UserLocaleTest, TheFirstLocaleVariableSetGivesTheIdentifier)
             else
                 env.Clear(pszName);
         }
-        EXPECT_EQ(TzGetUserDefaultLCID(), c.lcid)
+        EXPECT_EQ(UserDefaultLcid(), c.lcid)
             << (c.pszAll ? c.pszAll : "-") << " " << (c.pszMessages ? c.pszMessages : "-") << " "
             << (c.pszLang ? c.pszLang : "-");
     }

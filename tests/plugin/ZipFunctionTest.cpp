@@ -75,7 +75,7 @@ TEST_F(ZipFunctionTest, ANullTextTheJobUsesRefusesTheCall)
         {ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, pszDate, nullptr, two.c_str()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ZipFunction(c.nOperation, c.nMode, c.date, c.path, c.target, 3, 4), ZIP_START_NO_THREAD)
+        EXPECT_EQ(ZipFunction(c.nOperation, c.nMode, c.date, c.path, c.target, 3, 4), ZIP_START_BAD_TEXT)
             << c.nOperation << " " << c.nMode;
         EXPECT_EQ(GetZipStatus(), ZIP_STATUS_DONE) << "the status is unchanged";
         EXPECT_EQ(theApp.m_nOperation, ZIP_OP_DECOMPRESS) << "nothing was stored";
@@ -125,7 +125,7 @@ TEST_F(ZipFunctionTest, TextsLongerThanTheirFieldsRefuseTheCall)
                  {nullptr, src.c_str(), longPath.c_str()},
                  {longDate.c_str(), src.c_str(), nullptr}};
     for (const Case& c : cases) {
-        EXPECT_EQ(ZipFunction(ZIP_OP_COMPRESS, 2, c.date, c.path, c.target, 1, 1), ZIP_START_NO_THREAD);
+        EXPECT_EQ(ZipFunction(ZIP_OP_COMPRESS, 2, c.date, c.path, c.target, 1, 1), ZIP_START_BAD_TEXT);
         EXPECT_EQ(GetZipStatus(), ZIP_STATUS_DONE) << "the status is unchanged";
         EXPECT_EQ(theApp.m_nOperation, ZIP_OP_DECOMPRESS) << "nothing was stored";
         EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "src");

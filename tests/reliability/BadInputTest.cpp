@@ -7,8 +7,9 @@
 
 #include "codec/CompressionTypes.h"
 #include "platform/FaultInjection.h"
-#include "transcode/Transcode.h"
+#include "plugin/JobMessages.h"
 #include "plugin/ZipExports.h"
+#include "plugin/ZipTypes.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -118,7 +119,7 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
     const JobOutcome stopped = Job(ZIP_START_OK, ZIP_STATUS_STOPPED);
     // Refused calls leave the status of the job before: every case starts
     // after one that ended with 2.
-    const JobOutcome refused = Job(ZIP_START_NO_THREAD, ZIP_STATUS_DONE);
+    const JobOutcome refused = Job(ZIP_START_BAD_TEXT, ZIP_STATUS_DONE);
     auto failed = [](const char* pszMessage) { return Job(ZIP_START_OK, ZIP_STATUS_DONE, {pszMessage}); };
     auto transcoded = [](BOOL bOk, std::vector<std::string> messages = {}) {
         return Job(-1, bOk, std::move(messages));

@@ -105,7 +105,7 @@ TEST(BatchFaultTest, EveryFailingFileOperationOfABatchJobLosesNothingAndIsReport
         reset();
         CFaultObserver clean;
         TzArmFault(TZ_FAULT_ALL, 0, EIO);
-        ASSERT_EQ(run(clean), ZIP_STATUS_DONE);
+        ASSERT_EQ(run(clean), HISTORY_JOB_DONE);
         const long nOps = TzFaultCount();
         TzDisarmFault();
         ASSERT_EQ(clean.Names(HISTORY_DONE).size(), files.size());
@@ -118,7 +118,7 @@ TEST(BatchFaultTest, EveryFailingFileOperationOfABatchJobLosesNothingAndIsReport
             TzArmFault(TZ_FAULT_ALL, n, n % 2 ? EIO : ENOSPC);
             const int nStatus = run(observer);
             TzDisarmFault();
-            EXPECT_EQ(nStatus, ZIP_STATUS_DONE);
+            EXPECT_EQ(nStatus, HISTORY_JOB_DONE);
 
             int nLeftovers = 0;
             for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {

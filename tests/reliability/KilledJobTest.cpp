@@ -92,7 +92,7 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             CRecordingObserver quiet;
-            _exit(RunJob(&quiet) == ZIP_STATUS_DONE ? 0 : 1);
+            _exit(RunJob(&quiet) == HISTORY_JOB_DONE ? 0 : 1);
         }
         EXPECT_GT(pid, 0);
         if (nDelayUs >= 0) {
@@ -143,7 +143,7 @@ protected:
     void CheckNextRunFinishes()
     {
         CRecordingObserver observer;
-        EXPECT_EQ(RunJob(&observer), ZIP_STATUS_DONE);
+        EXPECT_EQ(RunJob(&observer), HISTORY_JOB_DONE);
         EXPECT_TRUE(observer.Names(HISTORY_FAILED).empty());
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
@@ -200,8 +200,8 @@ TEST_P(KilledJobTest, KilledAtAnyMomentLeavesEveryFileWholeAndTheNextRunFinishes
 }
 
 INSTANTIATE_TEST_SUITE_P(BatchJobs, KilledJobTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Compression" : "Expansion";
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return test.param ? "Compression" : "Expansion";
                          });
 
 } // namespace

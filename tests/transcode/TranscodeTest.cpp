@@ -1,5 +1,5 @@
-// Single-file transcoding: contents, messages, and destinations that appear
-// whole or not at all.
+// Single-file transcoding: contents, failures with their texts, and
+// destinations that appear whole or not at all.
 #include "TestSupport.h"
 
 #include "codec/CompressionTypes.h"
@@ -11,9 +11,9 @@ namespace {
 
 class TranscodeTest : public ::testing::Test {
 protected:
-    BOOL Transcode(const std::string& src, const std::string& dst, int nType)
+    BOOL Transcode(const std::string& src, const std::string& dst, int nType, TranscodeResult* pResult = nullptr)
     {
-        return TranscodeFile(folder.Wide(src).c_str(), folder.Wide(dst).c_str(), nType);
+        return TranscodeFileEx(folder.Wide(src).c_str(), folder.Wide(dst).c_str(), nType, pResult);
     }
     std::vector<std::string> Listing()
     {
@@ -69,7 +69,7 @@ TEST_F(TranscodeTest, EmptySourceAndPlainCopy)
     EXPECT_EQ(ReadWholeFile(folder / "copy"), data);
 }
 
-TEST_F(TranscodeTest, FailuresShowTheirMessageAndLeaveNoDestination)
+TEST_F(TranscodeTest, FailuresGiveTheirTextShowNothingAndLeaveNoDestination)
 {
     WriteWholeFile(folder / "src", BytesOf("some data"));
     // A container that claims more data than its payload holds.
@@ -88,11 +88,12 @@ TEST_F(TranscodeTest, FailuresShowTheirMessageAndLeaveNoDestination)
         {"source shorter than its header claims", "lying", "out3", COMPRESS_NONE, "Couldn't read file!"},
     };
     for (const Case& c : cases) {
-        MessageCapture capture;
-        EXPECT_FALSE(Transcode(c.src, c.dst, c.nType)) << c.name;
-        EXPECT_EQ(capture.Messages(), std::vector<std::string>({c.message})) << c.name;
+        TranscodeResult result;
+        EXPECT_FALSE(Transcode(c.src, c.dst, c.nType, &result)) << c.name;
+        EXPECT_EQ(TzToUtf8(TranscodeMessage(result.nFailure)), c.message) << c.name;
         EXPECT_FALSE(FileExistsUtf8(folder / c.dst)) << c.name;
     }
+    EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(Listing(), std::vector<std::string>({"lying", "src"}));
 }
 

@@ -1,0 +1,28 @@
+#include "plugin/JobMessages.h"
+
+#include "platform/MessageBox.h"
+#include "transcode/Transcode.h"
+
+static void ShowFailure(const TranscodeResult& result)
+{
+    if (result.nFailure != TRANSCODE_STOPPED)
+        AfxMessageBox(TranscodeMessage(result.nFailure), MB_OK, 0);
+}
+
+BOOL TranscodeFile(const WCHAR* pszSource, const WCHAR* pszTarget, int nType)
+{
+    TranscodeResult result;
+    if (TranscodeFileEx(pszSource, pszTarget, nType, &result))
+        return TRUE;
+    ShowFailure(result);
+    return FALSE;
+}
+
+void CJobMessages::OnFile(const HistoryFileEvent& event)
+{
+    if (event.nOutcome == HISTORY_FAILED && event.pResult)
+        ShowFailure(*event.pResult);
+}
+
+// The reasons a batch job stops are told by its status alone.
+void CJobMessages::OnStop(HistoryStopReason, const WCHAR*) {}
