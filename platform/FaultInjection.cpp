@@ -1,5 +1,7 @@
 #include "platform/FaultInjection.h"
 
+#include "platform/System.h"
+
 #include <atomic>
 
 namespace {
@@ -8,7 +10,40 @@ std::atomic<unsigned> g_nKinds {0};
 std::atomic<long> g_nNth {0};
 std::atomic<long> g_nCount {0};
 std::atomic<long> g_lError {0};
+std::atomic<unsigned> g_nPauseKinds {0};
+std::atomic<bool> g_bPaused {false};
+std::atomic<bool> g_bReleased {false};
+
+void HoldIfPaused(unsigned nKind)
+{
+    unsigned nKinds = g_nPauseKinds.load(std::memory_order_relaxed);
+    if (!(nKinds & nKind) || !g_nPauseKinds.compare_exchange_strong(nKinds, 0))
+        return;
+    g_bPaused = true;
+    while (!g_bReleased)
+        TzSleep(1);
+}
 } // namespace
+
+void TzArmFaultPause(unsigned nKinds)
+{
+    g_bPaused = false;
+    g_bReleased = false;
+    g_nPauseKinds = nKinds;
+}
+
+bool TzWaitFaultPaused(unsigned nMilliseconds)
+{
+    for (unsigned n = 0; !g_bPaused && n < nMilliseconds; ++n)
+        TzSleep(1);
+    return g_bPaused;
+}
+
+void TzReleaseFaultPause()
+{
+    g_nPauseKinds = 0;
+    g_bReleased = true;
+}
 
 void TzArmFault(unsigned nKinds, long nNth, long lOsError)
 {
@@ -31,6 +66,7 @@ long TzFaultCount()
 
 bool TzFaultHit(unsigned nKind, long* plOsError)
 {
+    HoldIfPaused(nKind);
     if (!g_bArmed.load(std::memory_order_relaxed) || !(g_nKinds & nKind))
         return false;
     long n = ++g_nCount;

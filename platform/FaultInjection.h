@@ -1,7 +1,7 @@
 // A test seam: makes the n-th file operation of chosen kinds fail with a
-// chosen error, as a full disk or a failing device would. Inert until armed;
-// the backends ask it before every open, read, write, flush, rename and
-// delete.
+// chosen error, as a full disk or a failing device would, or holds one
+// until the test lets it go. Inert until armed; the backends ask it before
+// every open, read, write, flush, rename and delete.
 #pragma once
 
 enum {
@@ -22,5 +22,13 @@ void TzArmFault(unsigned nKinds, long nNth, long lOsError);
 void TzDisarmFault();
 // Operations of the armed kinds since TzArmFault.
 long TzFaultCount();
+// Holds the next file operation of the given kinds, on whichever thread it
+// comes, until TzReleaseFaultPause: a test sees a job at a known point.
+void TzArmFaultPause(unsigned nKinds);
+// TRUE once an operation is held; FALSE after about nMilliseconds without.
+bool TzWaitFaultPaused(unsigned nMilliseconds);
+// Lets the held operation go on (or disarms a pause nothing reached).
+void TzReleaseFaultPause();
+
 // For the backends: TRUE when this operation is to fail, with its error.
 bool TzFaultHit(unsigned nKind, long* plOsError);

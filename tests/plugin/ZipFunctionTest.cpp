@@ -1,8 +1,10 @@
 // The exports and the job record: status, refusals and the worker thread.
+// Each test starts from the module as it is after loading.
 #include "TestSupport.h"
 
 #include "plugin/TarnZipApp.h"
 #include "plugin/ZipExports.h"
+#include "platform/FaultInjection.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,19 +12,26 @@
 
 namespace {
 
-
 class ZipFunctionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(WaitForZipJob(), ZIP_STATUS_RUNNING); }
-    void TearDown() override { WaitForZipJob(); }
+    // What an unload does: the last job's thread is disposed of and the
+    // status is idle again.
+    void SetUp() override
+    {
+        ASSERT_NE(WaitForZipJob(), ZIP_STATUS_RUNNING);
+        theApp.ExitInstance();
+    }
+    void TearDown() override
+    {
+        TzReleaseFaultPause();
+        WaitForZipJob();
+    }
     ScratchFolder folder;
     MessageCapture messages;
 };
 
-TEST(ZipStatusTest, IdleBeforeAnyJob)
+TEST_F(ZipFunctionTest, IdleBeforeAnyJob)
 {
-    if (theApp.m_pWorkerThread)
-        GTEST_SKIP() << "a job ran earlier in this process";
     EXPECT_EQ(GetZipStatus(), ZIP_STATUS_IDLE);
 }
 
@@ -97,18 +106,23 @@ TEST_F(ZipFunctionTest, ANullTextTheJobUsesRefusesTheCall)
 
 TEST_F(ZipFunctionTest, BusyWhileAJobRunsAndTheRecordStaysAsItWas)
 {
-    // Big enough that the job is still running when the second call comes.
-    Bytes data = PseudoRandomBytes(40u << 20, 5);
-    WriteWholeFile(folder / "big", data);
-    TzString big = folder.Wide("big"), dst = folder.Wide("big.lzw"), other = folder.Wide("other");
-    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, 0, nullptr, big.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
+    WriteWholeFile(folder / "src", BytesOf("some data"));
+    TzString src = folder.Wide("src"), dst = folder.Wide("src.lzw"), other = folder.Wide("other");
+    // The job is held at its first file operation, opening the source.
+    TzArmFaultPause(TZ_FAULT_OPEN);
+    ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, 0, nullptr, src.c_str(), dst.c_str(), -1, 0), ZIP_START_OK);
+    ASSERT_TRUE(TzWaitFaultPaused(60000));
     EXPECT_EQ(GetZipStatus(), ZIP_STATUS_RUNNING);
     EXPECT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, 2, TZTEXT("01/01/15"), other.c_str(), other.c_str(), 3, 4),
               ZIP_START_BUSY);
     EXPECT_EQ(theApp.m_nOperation, ZIP_OP_COMPRESS);
-    EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "big");
-    EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "big.lzw");
+    EXPECT_EQ(TzToUtf8(theApp.m_szPath), folder / "src");
+    EXPECT_EQ(TzToUtf8(theApp.m_szTargetPath), folder / "src.lzw");
+    EXPECT_EQ(GetZipStatus(), ZIP_STATUS_RUNNING);
+    TzReleaseFaultPause();
     EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
+    EXPECT_TRUE(FileExistsUtf8(folder / "src.lzw"));
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(ZipFunctionTest, TextsLongerThanTheirFieldsRefuseTheCall)
