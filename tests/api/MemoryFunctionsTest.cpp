@@ -66,7 +66,7 @@ TEST_F(MemoryFunctionsTest, DecodeFailsWhereExpandFileFails)
                 tarnzip::expand_file(folder / "damaged", folder / "out");
                 return ReadWholeFile(folder / "out");
             });
-            Outcome inMemory = OutcomeOf([&] { return tarnzip::decode(bytes); });
+            Outcome inMemory = OutcomeOf([&data = bytes] { return tarnzip::decode(data); });
             EXPECT_EQ(inMemory, onFile);
         }
     }

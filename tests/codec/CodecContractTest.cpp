@@ -55,8 +55,9 @@ TEST_P(CodecContractTest, FactoryPicksTheClassByTypeAndByMagic)
     std::unique_ptr<CCompressedFile> expected(c.pfnMake());
     std::unique_ptr<CCompressedFile> byType(CreateCompressedFile(nullptr, nullptr, c.nType));
     std::unique_ptr<CCompressedFile> byMagic(CreateCompressedFile(folder.Wide("packed").c_str(), nullptr, COMPRESS_NONE));
-    EXPECT_EQ(typeid(*byType), typeid(*expected));
-    EXPECT_EQ(typeid(*byMagic), typeid(*expected));
+    const CCompressedFile &rExpected = *expected, &rByType = *byType, &rByMagic = *byMagic;
+    EXPECT_EQ(typeid(rByType), typeid(rExpected));
+    EXPECT_EQ(typeid(rByMagic), typeid(rExpected));
 }
 
 TEST_P(CodecContractTest, BlocksOfTheTranscoderGiveThePayloadOfOneCall)

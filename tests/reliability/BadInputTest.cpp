@@ -373,8 +373,8 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         // The codec keeps the path for its header patch; the destination is
         // written under its name plus ".tarnzip-partial" first.
         c.name = "codec path: source at capacity";
-        c.setup = [history, nMax](const std::string& root) { WriteWholeFile(PathOfLength(root, nMax), history); };
-        c.run = [nMax](const std::string& root) {
+        c.setup = [history](const std::string& root) { WriteWholeFile(PathOfLength(root, nMax), history); };
+        c.run = [](const std::string& root) {
             return Transcode(PathOfLength(root, nMax), root + "/dst", COMPRESS_LZW);
         };
         c.expected = bCodecPaths ? transcoded(TRUE) : transcoded(FALSE, {OPEN_SOURCE});
@@ -384,8 +384,8 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         cases.push_back(c);
 
         c.name = "codec path: source over capacity";
-        c.setup = [nMax](const std::string& root) { PathOfLength(root, nMax + 1); };
-        c.run = [nMax](const std::string& root) {
+        c.setup = [](const std::string& root) { PathOfLength(root, nMax + 1); };
+        c.run = [](const std::string& root) {
             return Transcode(PathOfLength(root, nMax + 1), root + "/dst", COMPRESS_LZW);
         };
         c.expected = transcoded(FALSE, {OPEN_SOURCE});
@@ -393,15 +393,15 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         cases.push_back(c);
 
         c.name = "codec path: destination whose partial name is at capacity";
-        c.setup = [history, nMax, nSuffix](const std::string& root) {
+        c.setup = [history, nSuffix](const std::string& root) {
             WriteWholeFile(root + "/src", history);
             PathOfLength(root, nMax - nSuffix);
         };
-        c.run = [nMax, nSuffix](const std::string& root) {
+        c.run = [nSuffix](const std::string& root) {
             return Transcode(root + "/src", PathOfLength(root, nMax - nSuffix), COMPRESS_LZW);
         };
         c.expected = bCodecPaths ? transcoded(TRUE) : transcoded(FALSE, {OPEN_TARGET});
-        c.created = [packed, nMax, nSuffix](const std::string& root) {
+        c.created = [packed, nSuffix](const std::string& root) {
             return FolderSnapshot {{Rel(root, PathOfLength(root, nMax - nSuffix)), packed}};
         };
         if (!bCodecPaths)
@@ -409,11 +409,11 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         cases.push_back(c);
 
         c.name = "codec path: destination whose partial name is over capacity";
-        c.setup = [history, nMax, nSuffix](const std::string& root) {
+        c.setup = [history, nSuffix](const std::string& root) {
             WriteWholeFile(root + "/src", history);
             PathOfLength(root, nMax - nSuffix + 1);
         };
-        c.run = [nMax, nSuffix](const std::string& root) {
+        c.run = [nSuffix](const std::string& root) {
             return Transcode(root + "/src", PathOfLength(root, nMax - nSuffix + 1), COMPRESS_LZW);
         };
         c.expected = transcoded(FALSE, {OPEN_TARGET});
