@@ -43,7 +43,7 @@ BOOL CheckArchiveData(const BYTE* pData, size_t nSize, ARCHIVE_DATA_PROC pfnData
         // A writer puts out whole payload bytes only, each counted.
         if (result.nPayloadBytes + COMPRESS_HEADER_SIZE != nSize)
             return Fault(result, ARCHIVE_PAYLOAD_SIZE);
-        std::vector<BYTE> block(std::min<uint64_t>(result.nDataBytes, ARCHIVE_BLOCK_SIZE));
+        std::vector<BYTE> block((size_t)std::min<uint64_t>(result.nDataBytes, ARCHIVE_BLOCK_SIZE));
         uint64_t nLeft = result.nDataBytes;
         while (nLeft > 0) {
             const UINT nWant = (UINT)std::min<uint64_t>(nLeft, ARCHIVE_BLOCK_SIZE);

@@ -208,7 +208,8 @@ TEST(HuffmanFileTest, PayloadsMatchTheFormatExamples)
 TEST(HuffmanFileTest, HalvingRebuildsTheTreeAsWorkedByHand)
 {
     Bytes input(32763, 'a');
-    input.insert(input.end(), {'b', 'b', 'b', 'a', 'b'});
+    for (char c : std::string("bbbab")) // not insert: g++ 12 at -O3 sees a bogus overflow there
+        input.push_back((uint8_t)c);
     CBitPacker bits;
     bits.Put(1, 1); // 'a': escape in the first tree, then the byte
     bits.Put('a', 8);
