@@ -7,7 +7,11 @@
 //
 // Inputs: a system executable (TARNZIP_BENCH_EXE, default /usr/bin/cmake),
 // the system's C and C++ headers, and generated history records, each
-// TARNZIP_BENCH_MIB MiB (default 4).
+// TARNZIP_BENCH_MIB MiB (default 4). With TARNZIP_BENCH_DIR set, the inputs
+// are that folder's exe.bin, text.bin and hist.bin instead (bench/run passes
+// the files it times the programs on).
+//
+// Throughput is the counter "MB": uncompressed bytes, in 10^6, per second.
 #include "HistoryRecords.h"
 
 #include "codec/CompressedFileFactory.h"
@@ -70,6 +74,16 @@ Bytes HeaderInput(size_t nSize)
     return data;
 }
 
+Bytes FileInput(const char* pszDir, const char* pszName)
+{
+    Bytes data;
+    const std::filesystem::path path = std::filesystem::path(pszDir) / (std::string(pszName) + ".bin");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+        AppendFile(data, path, (size_t)std::filesystem::file_size(path, error));
+    return data;
+}
+
 Bytes HistoryInput(size_t nSize)
 {
     Bytes data;
@@ -108,6 +122,13 @@ size_t Expand(int nType, const Bytes& container, Bytes& out)
     return nDone;
 }
 
+// Uncompressed megabytes (10^6 bytes) per second.
+void SetThroughput(benchmark::State& state, size_t nBytes)
+{
+    state.counters["MB"] = benchmark::Counter((double)state.iterations() * (double)nBytes / 1e6,
+                                              benchmark::Counter::kIsRate);
+}
+
 void BenchCompress(benchmark::State& state, int nType, const Bytes* pData)
 {
     size_t nOut = 0;
@@ -116,7 +137,7 @@ void BenchCompress(benchmark::State& state, int nType, const Bytes* pData)
         nOut = out.size();
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed((int64_t)(state.iterations() * pData->size()));
+    SetThroughput(state, pData->size());
     state.counters["ratio"] = pData->empty() ? 0.0 : (double)nOut / (double)pData->size();
 }
 
@@ -131,7 +152,7 @@ void BenchExpand(benchmark::State& state, int nType, const Bytes* pData)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed((int64_t)(state.iterations() * pData->size()));
+    SetThroughput(state, pData->size());
 }
 
 } // namespace
@@ -140,11 +161,12 @@ int main(int argc, char** argv)
 {
     const char* pszMib = std::getenv("TARNZIP_BENCH_MIB");
     const size_t nSize = (size_t)(pszMib ? std::max(1, std::atoi(pszMib)) : 4) << 20;
+    const char* pszDir = std::getenv("TARNZIP_BENCH_DIR");
     // The inputs live until the end of main, after every benchmark ran.
     static const std::pair<const char*, Bytes> inputs[] = {
-        {"exe", ExecutableInput(nSize)},
-        {"text", HeaderInput(nSize)},
-        {"hist", HistoryInput(nSize)},
+        {"exe", pszDir ? FileInput(pszDir, "exe") : ExecutableInput(nSize)},
+        {"text", pszDir ? FileInput(pszDir, "text") : HeaderInput(nSize)},
+        {"hist", pszDir ? FileInput(pszDir, "hist") : HistoryInput(nSize)},
     };
     static const std::pair<const char*, int> codecs[] = {
         {"lzw", COMPRESS_LZW},
@@ -159,9 +181,9 @@ int main(int argc, char** argv)
             }
             const std::string name = std::string(pszCodec) + "/" + pszInput;
             benchmark::RegisterBenchmark(("compress/" + name).c_str(), BenchCompress, nType, &data)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark(("expand/" + name).c_str(), BenchExpand, nType, &data)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
         }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
