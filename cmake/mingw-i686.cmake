@@ -9,6 +9,15 @@ set(CMAKE_C_COMPILER ${TARNZIP_MINGW_PREFIX}-gcc)
 set(CMAKE_CXX_COMPILER ${TARNZIP_MINGW_PREFIX}-g++)
 set(CMAKE_RC_COMPILER ${TARNZIP_MINGW_PREFIX}-windres)
 
+# The x86 baseline of every Windows the plug-in's host runs on: SSE2, which
+# Windows 8 and later require and every processor that runs 64-bit Windows
+# has (the toolchain's own default is the Pentium Pro, without it). SSE2
+# gives the compiler XMM registers for 64-bit values and 16-byte copies, so
+# the codec loops spill less; tuned for today's processors, not the Pentium 4.
+set(TARNZIP_I686_ARCH_FLAGS "-march=pentium4 -mtune=generic -mfpmath=sse")
+set(CMAKE_C_FLAGS_INIT "${TARNZIP_I686_ARCH_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${TARNZIP_I686_ARCH_FLAGS}")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${TARNZIP_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
