@@ -1,62 +1,143 @@
 // tarnzip history compress and tarnzip history expand: the plug-in's two
-// batch jobs on a history folder, with a line per file and a summary.
+// batch jobs on a history folder, with a line per file and a summary. The
+// tool checks the parameters before the job runs, more strictly than the
+// plug-in's own rules (which stay as they are).
 #include "cli/HistoryViewCommand.h"
+#include "cli/ProgressLine.h"
 #include "cli/ToolCommand.h"
+#include "cli/ToolOutput.h"
+#include "cli/ToolParser.h"
 #include "history/HistoryJobs.h"
 #include "history/ParallelHistory.h"
 #include "platform/File.h"
+#include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [--jobs J] [-q]\n"
-                             "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-q]\n";
+const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [-j J] [-qv] [--progress]\n"
+                             "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-qv] [--progress]\n"
+                             "       tarnzip history status|verify DIR ... (see tarnzip history status --help)\n";
+const char HISTORY_HELP[] =
+    "compress: every history file GGYYMMDD.hst in DIR dated more than N days\n"
+    "  before now is compressed into GGYYMMDD.hsz, and the history file is\n"
+    "  deleted once the compressed file is complete. A date in the future is\n"
+    "  taken as the same day a year earlier. Today's file is never compressed.\n"
+    "expand: for N days from the given date, every GGYYMMDD.hsz of the day is\n"
+    "  expanded into GGYYMMDD.hst unless that is there already; the .hsz\n"
+    "  files stay. The job stops at the first day without any .hsz file.\n\n"
+    "  --days N      minimum age in days (compress), number of days (expand); at least 1\n"
+    "  --from DATE   first day of the range (expand): a real calendar date,\n"
+    "                MM/DD/YYYY or MM/DD/YY (a two-digit year 70-99 is 19xx, 00-69 20xx)\n"
+    "  --group G     only files of group G, 0 to 255, written as the file names show\n"
+    "                it (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
+    "                is hexadecimal, digits alone are decimal; all groups when left out\n"
+    "  -j, --jobs J  compress: J files at a time (default: the number of processors);\n"
+    "                the same files, results and lines as one at a time\n"
+    "  -q, --quiet   print only failures and why a job stopped\n"
+    "  -v, --verbose also print the summary's speed\n"
+    "  --progress    show the progress line even off a terminal\n"
+    "  -h, --help    this text\n"
+    "  --version     the version\n\n" TOOL_EXIT_HELP;
 
-void PrintHelp()
+// A whole decimal number and nothing else.
+bool ParseDecimal(const std::string& text, int* pValue)
 {
-    std::printf(
-        "%s\n"
-        "compress: every history file GGYYMMDD.hst in DIR dated more than N days\n"
-        "  before now is compressed into GGYYMMDD.hsz, and the history file is\n"
-        "  deleted once the compressed file is complete. A date in the future is\n"
-        "  taken as the same day a year earlier. Today's file is never compressed.\n"
-        "expand: for N days from the given date, every GGYYMMDD.hsz of the day is\n"
-        "  expanded into GGYYMMDD.hst unless that is there already; the .hsz\n"
-        "  files stay. The job stops at the first day without any .hsz file.\n"
-        "  The date is month/day/year; a two-digit year 70-99 is 19xx, 00-69 20xx.\n\n"
-        "  --days N      minimum age in days (compress), number of days (expand); at least 1\n"
-        "  --from DATE   first day of the range (expand)\n"
-        "  --group G     only files of group G, 0 to 255 (decimal or 0x..; group 10 is\n"
-        "                the files 0A......); all groups when left out\n"
-        "  -j, --jobs J  compress: J files at a time (default: the number of processors);\n"
-        "                the same files, results and lines as one at a time\n"
-        "  -q, --quiet   print only failures and why a job stopped\n\n"
-        "Exit status: 0 done, 1 a file failed (it was left as it was), 2 usage,\n"
-        "3 stopped (bad parameters, or a day of the range without .hsz files).\n",
-        HISTORY_USAGE);
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *pValue = std::atoi(text.c_str());
+    return true;
 }
 
-int UsageError(const std::string& text)
+// A group as the file names show it (0A), with 0x (0x0A), or decimal (10).
+bool ParseGroup(const std::string& text, int* pGroup)
 {
-    ToolError(text);
-    std::fputs(HISTORY_USAGE, stderr);
-    return TOOL_EXIT_USAGE;
+    std::string digits = text;
+    bool bHex = false;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+        bHex = true;
+    }
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    bHex = bHex || digits.find_first_not_of("0123456789") != std::string::npos;
+    const long nValue = std::strtol(digits.c_str(), nullptr, bHex ? 16 : 10);
+    if (nValue < 0 || nValue > 255)
+        return false;
+    *pGroup = (int)nValue;
+    return true;
+}
+
+// A real calendar date, MM/DD/YYYY or MM/DD/YY; nothing rolls over.
+bool IsCalendarDate(const std::string& text)
+{
+    int nPart[3] = {};
+    size_t nDigits[3] = {};
+    int nField = 0;
+    for (char c : text) {
+        if (c == '/') {
+            if (++nField > 2)
+                return false;
+        } else if (c >= '0' && c <= '9') {
+            nPart[nField] = nPart[nField] * 10 + (c - '0');
+            ++nDigits[nField];
+        } else {
+            return false;
+        }
+    }
+    if (nField != 2 || nDigits[0] < 1 || nDigits[0] > 2 || nDigits[1] < 1 || nDigits[1] > 2 ||
+        (nDigits[2] != 2 && nDigits[2] != 4))
+        return false;
+    int nYear = nPart[2];
+    if (nDigits[2] == 2)
+        nYear += nYear >= 70 ? 1900 : 2000;
+    const int nMonth = nPart[0], nDay = nPart[1];
+    static const int s_nDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (nMonth < 1 || nMonth > 12 || nDay < 1)
+        return false;
+    const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+    return nDay <= s_nDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
+}
+
+// The files the search sees for the job: what "files done of files" counts.
+unsigned CountFiles(const std::string& folder, bool bCompress)
+{
+    CFileSearch search;
+    TzString pattern = TzFromUtf8(folder);
+    if (!pattern.empty() && pattern.back() != TZ_PATH_SEPARATOR)
+        pattern += TZ_PATH_SEPARATOR;
+    pattern += bCompress ? TZTEXT("*.hst") : TZTEXT("*.hsz");
+    unsigned nFiles = 0;
+    for (BOOL b = search.FindFirst(pattern.c_str()); b; b = search.FindNext())
+        ++nFiles;
+    return nFiles;
 }
 
 class CToolObserver : public CHistoryObserver {
 public:
-    CToolObserver(bool bCompress, bool bQuiet, int nDays) : m_bCompress(bCompress), m_bQuiet(bQuiet), m_nDays(nDays)
+    CToolObserver(bool bCompress, bool bQuiet, int nDays, CProgressLine& line, unsigned nFiles)
+        : m_bCompress(bCompress), m_bQuiet(bQuiet), m_nDays(nDays), m_line(line), m_nFiles(nFiles)
     {
+        m_line.Start(bCompress ? "history compress" : "history expand", 0);
     }
 
     void OnFile(const HistoryFileEvent& event) override
     {
-        const std::string name = TzToUtf8(event.pszName);
+        m_line.Finish();
+        const std::string name = DisplayName(TzString(event.pszName));
+        Print(event, name);
+        ++m_nHandled;
+        m_line.UpdateFiles(m_nHandled, m_nFiles, m_nBytesIn);
+    }
+
+    void Print(const HistoryFileEvent& event, const std::string& name)
+    {
         switch (event.nOutcome) {
         case HISTORY_DONE:
             ++m_nDone;
@@ -64,7 +145,7 @@ public:
             m_nBytesOut += event.pResult->nTargetBytes;
             if (!m_bQuiet)
                 std::printf("%-10s %s -> %s (%llu -> %llu bytes)\n", m_bCompress ? "compressed" : "expanded",
-                            name.c_str(), BaseName(event.pszTarget).c_str(),
+                            name.c_str(), DisplayName(BaseName(event.pszTarget)).c_str(),
                             (unsigned long long)event.pResult->nSourceBytes,
                             (unsigned long long)event.pResult->nTargetBytes);
             if (event.lDeleteError) {
@@ -81,10 +162,9 @@ public:
         case HISTORY_FAILED: {
             ++m_nFailed;
             const TranscodeResult& result = *event.pResult;
-            std::string text = TzToUtf8(TranscodeMessage(result.nFailure)) + " " + TzToUtf8(result.strPath);
-            if (result.lOsError)
-                text += ": " + TzOsErrorText(result.lOsError);
-            std::fprintf(stderr, "%-10s %s: %s (left as it was)\n", "failed", name.c_str(), text.c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "%-10s %s: %s %s (left as it was)\n", "failed", name.c_str(),
+                         FailureText(result).c_str(), DisplayName(result.strPath).c_str());
             break;
         }
         }
@@ -92,6 +172,9 @@ public:
 
     void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) override
     {
+        m_line.Finish();
+        m_nStop = nReason;
+        m_bStopped = true;
         const std::string detail = TzToUtf8(pszDetail);
         std::string text;
         switch (nReason) {
@@ -120,23 +203,28 @@ public:
         ToolError("stopped: " + text);
     }
 
-    void PrintSummary(double dSeconds) const
+    void PrintSummary(double dSeconds, bool bVerbose) const
     {
+        m_line.Finish();
         if (m_bQuiet)
             return;
-        std::printf("%u %s, %u skipped, %u failed; %llu bytes in, %llu bytes out; %.2f s\n", m_nDone,
+        std::printf("%u %s, %u skipped, %u failed; %llu bytes in, %llu bytes out; %.2f s", m_nDone,
                     m_bCompress ? "compressed" : "expanded", m_nSkipped, m_nFailed,
                     (unsigned long long)m_nBytesIn, (unsigned long long)m_nBytesOut, dSeconds);
+        if (bVerbose)
+            std::printf(", %.1f MB/s", dSeconds > 0 ? (double)m_nBytesIn / dSeconds / 1e6 : 0.0);
+        std::printf("\n");
     }
 
     unsigned m_nFailed = 0;
+    bool m_bStopped = false;
+    HistoryStopReason m_nStop = HISTORY_STOP_DAYS;
 
 private:
-    static std::string BaseName(const WCHAR* pszPath)
+    static TzString BaseName(const WCHAR* pszPath)
     {
-        std::string path = TzToUtf8(pszPath);
-        size_t nSlash = path.find_last_of("/\\");
-        return nSlash == std::string::npos ? path : path.substr(nSlash + 1);
+        const WCHAR* pszSeparator = TzStrRChr(pszPath, TZ_PATH_SEPARATOR);
+        return pszSeparator ? pszSeparator + 1 : pszPath;
     }
 
     std::string SkipText(HistorySkipReason nSkip) const
@@ -161,6 +249,9 @@ private:
     bool m_bCompress;
     bool m_bQuiet;
     int m_nDays;
+    CProgressLine& m_line;
+    unsigned m_nFiles;
+    unsigned m_nHandled = 0;
     unsigned m_nDone = 0;
     unsigned m_nSkipped = 0;
     uint64_t m_nBytesIn = 0;
@@ -171,69 +262,68 @@ private:
 
 int RunHistoryCommand(const ToolArgs& args)
 {
-    if (args.empty())
-        return UsageError("history: compress or expand?");
-    if (IsHelpFlag(args[0])) {
-        PrintHelp();
-        return TOOL_EXIT_OK;
+    if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "--version") {
+        CToolParser parser("history", HISTORY_USAGE, HISTORY_HELP);
+        if (args.empty())
+            return parser.UsageError("compress or expand?");
+        int nExit;
+        parser.Parse(args, &nExit);
+        return nExit;
     }
     const std::string action = args[0];
     if (action == "status" || action == "verify")
         return RunHistoryViewCommand(args);
     if (action != "compress" && action != "expand")
-        return UsageError("history: unknown action '" + action + "'");
+        return CToolParser("history", HISTORY_USAGE, HISTORY_HELP).UsageError("unknown action '" + action + "'");
     const bool bCompress = action == "compress";
 
-    std::string folder, from;
+    CToolParser parser(bCompress ? "history compress" : "history expand", HISTORY_USAGE, HISTORY_HELP);
+    std::vector<std::string> folders;
+    std::string days, group, jobs, from;
+    bool bQuiet = false, bVerbose = false, bProgress = false;
+    CLI::App& app = parser.App();
+    app.add_option("--days", days);
+    app.add_option("--group", group);
+    if (bCompress)
+        app.add_option("-j,--jobs", jobs);
+    else
+        app.add_option("--from", from);
+    app.add_flag("-q,--quiet", bQuiet);
+    app.add_flag("-v,--verbose", bVerbose);
+    app.add_flag("--progress", bProgress);
+    app.add_option("folder", folders);
+    int nExit;
+    if (!parser.Parse(ToolArgs(args.begin() + 1, args.end()), &nExit))
+        return nExit;
+
     int nDays = 0, nGroup = -1, nJobs = (int)TzProcessorCount();
-    bool bDays = false, bFrom = false, bQuiet = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool bHasValue = i + 1 < args.size();
-        if (IsHelpFlag(arg)) {
-            PrintHelp();
-            return TOOL_EXIT_OK;
-        } else if (arg == "-q" || arg == "--quiet") {
-            bQuiet = true;
-        } else if (arg == "--days" || arg == "--group") {
-            int* pValue = arg == "--days" ? &nDays : &nGroup;
-            if (!bHasValue || !ParseToolNumber(args[i + 1], pValue))
-                return UsageError(arg + " needs a whole number");
-            bDays |= arg == "--days";
-            ++i;
-        } else if ((arg == "--jobs" || arg == "-j") && bCompress) {
-            if (!bHasValue || !ParseToolNumber(args[i + 1], &nJobs) || nJobs < 1)
-                return UsageError(arg + " needs a number of files, at least 1");
-            ++i;
-        } else if (arg == "--from" && !bCompress) {
-            if (!bHasValue)
-                return UsageError("--from needs a date (MM/DD/YYYY)");
-            from = args[++i];
-            bFrom = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'");
-        } else if (folder.empty()) {
-            folder = arg;
-        } else {
-            return UsageError("one folder only");
-        }
-    }
-    if (folder.empty() || !bDays || (!bCompress && !bFrom))
-        return UsageError(bCompress ? "history compress needs DIR and --days" : "history expand needs DIR, --from and --days");
-    if (nGroup < -1 || nGroup > 255)
-        return UsageError("--group must be 0 to 255");
-    if (!TzIsDirectory(TzFromUtf8(folder).c_str())) {
-        ToolError(folder + ": not a folder");
-        return TOOL_EXIT_FAILED;
-    }
+    if (folders.size() != 1)
+        return parser.UsageError(folders.empty() ? "name the history folder" : "one folder only");
+    const std::string& folder = folders[0];
+    if (days.empty())
+        return parser.UsageError("--days is missing");
+    if (!ParseDecimal(days, &nDays) || nDays < 1)
+        return parser.UsageError("--days must be a whole number of at least 1, not '" + days + "'");
+    if (!group.empty() && !ParseGroup(group, &nGroup))
+        return parser.UsageError("--group must be 0 to 255 (0A, 0x0A or 10), not '" + group + "'");
+    if (!jobs.empty() && (!ParseDecimal(jobs, &nJobs) || nJobs < 1))
+        return parser.UsageError("--jobs must be a number of files, at least 1, not '" + jobs + "'");
+    if (!bCompress && from.empty())
+        return parser.UsageError("--from is missing");
+    if (!bCompress && !IsCalendarDate(from))
+        return parser.UsageError("--from must be a real calendar date, MM/DD/YYYY or MM/DD/YY, not '" + from + "'");
+    if (bQuiet && bVerbose)
+        return parser.UsageError("-q and -v contradict each other");
+    if (!TzIsDirectory(TzFromUtf8(folder).c_str()))
+        return parser.UsageError(DisplayName(folder) + " is not a folder");
 
     // The same fields, and the same limits, as the plug-in's job record.
     WCHAR szPath[HISTORY_PATH_CHARS];
     WCHAR szStartDate[HISTORY_DATE_CHARS];
     if (!TzStrCopy(szPath, HISTORY_PATH_CHARS, TzFromUtf8(folder).c_str()))
-        return UsageError("the folder's path is longer than 511 characters");
+        return parser.UsageError("the folder's path is longer than 511 characters");
     if (!TzStrCopy(szStartDate, HISTORY_DATE_CHARS, TzFromUtf8(from).c_str()))
-        return UsageError("the date is longer than 63 characters");
+        return parser.UsageError("the date is longer than 63 characters");
     HistoryJobRecord job;
     job.pszPath = szPath;
     job.nPathChars = HISTORY_PATH_CHARS;
@@ -241,13 +331,20 @@ int RunHistoryCommand(const ToolArgs& args)
     job.nGroup = nGroup;
     job.nDays = nDays;
 
-    CToolObserver observer(bCompress, bQuiet, nDays);
+    CProgressLine line(bQuiet ? PROGRESS_NEVER : bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
+    CToolObserver observer(bCompress, bQuiet, nDays, line, bCompress ? CountFiles(folder, true) : 0);
     const auto start = std::chrono::steady_clock::now();
     const HistoryJobResult nResult = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
                                                : DecompressHistoryRange(job, &observer);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    observer.PrintSummary(elapsed.count());
+    observer.PrintSummary(elapsed.count(), bVerbose);
     if (observer.m_nFailed)
         return TOOL_EXIT_FAILED;
-    return nResult == HISTORY_JOB_STOPPED ? TOOL_EXIT_STOPPED : TOOL_EXIT_OK;
+    if (nResult != HISTORY_JOB_STOPPED)
+        return TOOL_EXIT_OK;
+    // The tool has checked the parameters: what is left is a day without
+    // files (or a range beyond the years the names hold).
+    return observer.m_bStopped && (observer.m_nStop == HISTORY_STOP_DAY_EMPTY || observer.m_nStop == HISTORY_STOP_YEAR)
+               ? TOOL_EXIT_STOPPED
+               : TOOL_EXIT_USAGE;
 }

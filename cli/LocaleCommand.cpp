@@ -1,6 +1,8 @@
 // tarnzip locale: which language the plug-in would pick on this machine,
 // and why; tarnzip locale --lcid N: the culture name of a locale identifier.
 #include "cli/ToolCommand.h"
+#include "cli/ToolOutput.h"
+#include "cli/ToolParser.h"
 #include "locale/CultureTable.h"
 #include "locale/HostSettings.h"
 #include "locale/Language.h"
@@ -17,25 +19,17 @@ namespace {
 
 const char LOCALE_USAGE[] = "usage: tarnzip locale [--module FILE]\n"
                             "       tarnzip locale --lcid ID\n";
-
-void PrintHelp()
-{
-    std::printf("%s\n"
-                "Shows how the plug-in picks its language: the user settings folder and\n"
-                "file, the culture and where it came from, and the language library it\n"
-                "would load, or that it uses its own resources.\n\n"
-                "  --module FILE  the plug-in's file (default: the plug-in beside this tool)\n"
-                "  --lcid ID      print the culture name of a locale identifier (0x0407 or\n"
-                "                 1031); exit status 1 when the table has no such identifier\n",
-                LOCALE_USAGE);
-}
-
-int UsageError(const std::string& text)
-{
-    ToolError(text);
-    std::fputs(LOCALE_USAGE, stderr);
-    return TOOL_EXIT_USAGE;
-}
+const char LOCALE_HELP[] =
+    "Shows how the plug-in picks its language: the user settings folder and\n"
+    "file, the culture and where it came from, and the language library it\n"
+    "would load, or that it uses its own resources.\n\n"
+    "  --module FILE  the plug-in's file; by default the plug-in of this\n"
+    "                 installation (LIBDIR beside this tool's BINDIR), else the one\n"
+    "                 beside this tool, else that of the build tree the tool is in\n"
+    "  --lcid ID      print the culture name of a locale identifier (0x0407 or\n"
+    "                 1031); exit status 1 when the table has no such identifier\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n\n" TOOL_EXIT_HELP;
 
 bool ParseLcid(const std::string& text, LCID* pLcid)
 {
@@ -55,9 +49,20 @@ const char* Presence(bool bThere)
     return bThere ? "found" : "not found";
 }
 
-// The plug-in's file beside the tool: TarnZip.dll, or libTarnZip.so on POSIX.
-TzString DefaultModulePath()
+// Where the plug-in is, seen from the tool's folder: installed, the
+// library folder beside the program folder; then beside the tool (as
+// TarnZip.dll is installed on Windows); then the build tree's top folder,
+// where the tool is in cli/.
+#ifndef TARNZIP_LIBDIR_FROM_BINDIR
+#define TARNZIP_LIBDIR_FROM_BINDIR "../lib"
+#endif
+const char* const g_szModuleFolders[] = {TARNZIP_LIBDIR_FROM_BINDIR, ".", ".."};
+
+// The first of the places that holds the plug-in, or the first place when
+// none does; *pbFound tells which.
+TzString DefaultModulePath(bool* pbFound)
 {
+    *pbFound = false;
     WCHAR szTool[HOST_MODULE_PATH_CHARS];
     WCHAR szName[64];
     if (!TzGetModuleFileName(nullptr, szTool, HOST_MODULE_PATH_CHARS) ||
@@ -66,7 +71,22 @@ TzString DefaultModulePath()
     const WCHAR* pszSeparator = TzStrRChr(szTool, TZ_PATH_SEPARATOR);
     if (!pszSeparator)
         return szName;
-    return TzString(szTool, (size_t)(pszSeparator - szTool) + 1) + szName;
+    const TzString folder(szTool, (size_t)(pszSeparator - szTool) + 1);
+    TzString first;
+    for (const char* pszFolder : g_szModuleFolders) {
+        TzString relative = TzFromUtf8(pszFolder);
+        for (WCHAR& c : relative)
+            if (c == u'/')
+                c = TZ_PATH_SEPARATOR;
+        const TzString path = relative == TZTEXT(".") ? folder + szName : folder + relative + TZ_PATH_SEPARATOR + szName;
+        if (first.empty())
+            first = path;
+        if (FileExists(path.c_str())) {
+            *pbFound = true;
+            return path;
+        }
+    }
+    return first;
 }
 
 // The culture folders tried in turn: de-DE, then de; the first that exists
@@ -169,25 +189,20 @@ int ShowLocale(const TzString& module)
 
 int RunLocaleCommand(const ToolArgs& args)
 {
+    CToolParser parser("locale", LOCALE_USAGE, LOCALE_HELP);
     std::string module, lcid;
-    bool bLcid = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (IsHelpFlag(arg)) {
-            PrintHelp();
-            return TOOL_EXIT_OK;
-        }
-        if ((arg == "--module" || arg == "--lcid") && i + 1 < args.size()) {
-            (arg == "--module" ? module : lcid) = args[++i];
-            bLcid = bLcid || arg == "--lcid";
-        } else {
-            return UsageError("unexpected argument '" + arg + "'");
-        }
-    }
-    if (bLcid) {
+    CLI::App& app = parser.App();
+    CLI::Option* pModule = app.add_option("--module", module);
+    CLI::Option* pLcid = app.add_option("--lcid", lcid);
+    int nExit;
+    if (!parser.Parse(args, &nExit))
+        return nExit;
+    if (pLcid->count()) {
+        if (pModule->count())
+            return parser.UsageError("--lcid and --module do not go together");
         LCID nLcid;
         if (!ParseLcid(lcid, &nLcid))
-            return UsageError("--lcid wants a number such as 0x0407 or 1031, not '" + lcid + "'");
+            return parser.UsageError("--lcid wants a number such as 0x0407 or 1031, not '" + lcid + "'");
         const WCHAR* pszName = CultureNameFromLcid(nLcid);
         if (!*pszName) {
             char szLcid[16];
@@ -198,7 +213,8 @@ int RunLocaleCommand(const ToolArgs& args)
         std::printf("%s\n", TzToUtf8(pszName).c_str());
         return TOOL_EXIT_OK;
     }
-    TzString modulePath = module.empty() ? DefaultModulePath() : TzFromUtf8(module);
+    bool bFound = false;
+    TzString modulePath = module.empty() ? DefaultModulePath(&bFound) : TzFromUtf8(module);
     // The module folder is what the name is cut at.
     if (!modulePath.empty() && !TzStrRChr(modulePath.c_str(), TZ_PATH_SEPARATOR))
         modulePath = TzString(TZTEXT(".")) + TZ_PATH_SEPARATOR + modulePath;
@@ -206,5 +222,10 @@ int RunLocaleCommand(const ToolArgs& args)
         ToolError("cannot tell where the plug-in is; name it with --module FILE");
         return TOOL_EXIT_FAILED;
     }
+    if (module.empty())
+        std::printf("plug-in used:          %s (%s)\n", TzToUtf8(modulePath).c_str(),
+                    bFound ? "the first of the installation, beside the tool, the build tree"
+                           : "not found in the installation, beside the tool or in the build tree; "
+                             "name it with --module FILE");
     return ShowLocale(modulePath);
 }

@@ -1,5 +1,6 @@
 // tarnzip: compress, expand and inspect TarnZip files from a terminal.
 #include "cli/ToolCommand.h"
+#include "cli/ToolOutput.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramEntry.h"
 #include "platform/Text.h"
@@ -12,19 +13,31 @@
 namespace {
 
 const ToolCommand g_commands[] = {
-    {"compress", "compress a file into a TarnZip container", RunCompressCommand},
-    {"expand", "expand a TarnZip container (any codec) or copy a plain file", RunExpandCommand},
-    {"info", "show the type and sizes of files", RunInfoCommand},
-    {"history", "compress aged history files of a folder, or expand a range of days", RunHistoryCommand},
+    {"compress", "compress files into TarnZip containers", RunCompressCommand},
+    {"expand", "expand TarnZip containers (any codec)", RunExpandCommand},
+    {"test", "check that containers are whole (also -t)", RunTestCommand},
+    {"list", "show codec, sizes and ratio of files (also -l, info)", RunListCommand},
+    {"info", nullptr, RunListCommand},
+    {"history", "compress aged history files, expand a range of days, or show and verify a folder",
+     RunHistoryCommand},
     {"locale", "show which language the plug-in picks, and why", RunLocaleCommand},
 };
 
+// gzip's letters for the commands: tarnzip -t FILE is tarnzip test FILE.
+const struct {
+    const char* pszOption;
+    const char* pszCommand;
+} g_letters[] = {{"-t", "test"}, {"--test", "test"}, {"-l", "list"}, {"--list", "list"},
+                 {"-d", "expand"}, {"--decompress", "expand"}};
+
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out, "usage: tarnzip COMMAND [OPTIONS] ...\n\ncommands:\n");
+    std::fprintf(out, "usage: tarnzip COMMAND [OPTIONS] [FILE...]\n\ncommands:\n");
     for (const ToolCommand& command : g_commands)
-        std::fprintf(out, "  %-10s %s\n", command.pszName, command.pszSummary);
-    std::fprintf(out, "\nRun 'tarnzip COMMAND --help' for the options of a command.\n");
+        if (command.pszSummary)
+            std::fprintf(out, "  %-10s %s\n", command.pszName, command.pszSummary);
+    std::fprintf(out, "\nRun 'tarnzip COMMAND --help' for the options of a command.\n"
+                      "tarnzip -t, -l and -d stand for test, list and expand.\n\n" TOOL_EXIT_HELP);
 }
 
 // The library's message boxes become error lines of the tool.
@@ -40,7 +53,6 @@ bool IsHelpFlag(const std::string& arg)
     return arg == "-h" || arg == "--help";
 }
 
-// A whole decimal number, or hexadecimal after "0x"; nothing else.
 bool ParseToolNumber(const std::string& text, int* pValue)
 {
     const bool bHex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -56,11 +68,6 @@ bool ParseToolNumber(const std::string& text, int* pValue)
     return true;
 }
 
-void ToolError(const std::string& text)
-{
-    std::fprintf(stderr, "tarnzip: %s\n", text.c_str());
-}
-
 int TzProgramMain(int argc, char** argv)
 {
     AfxSetMessageSink(PrintMessage, nullptr);
@@ -69,14 +76,17 @@ int TzProgramMain(int argc, char** argv)
         return TOOL_EXIT_USAGE;
     }
     std::string name = argv[1];
-    if (IsHelpFlag(name) || name == "help") {
+    if (name == "-h" || name == "--help" || name == "help") {
         PrintUsage(stdout);
         return TOOL_EXIT_OK;
     }
-    if (name == "--version") {
-        std::printf("tarnzip %s\n", TARNZIP_VERSION);
+    if (name == "--version" || name == "-V") {
+        std::printf("%s\n", TOOL_VERSION);
         return TOOL_EXIT_OK;
     }
+    for (const auto& letter : g_letters)
+        if (name == letter.pszOption)
+            name = letter.pszCommand;
     ToolArgs args(argv + 2, argv + argc);
     for (const ToolCommand& command : g_commands)
         if (name == command.pszName)

@@ -1,21 +1,90 @@
-// tarnzip compress and tarnzip expand.
+// tarnzip compress and tarnzip expand: every file named, each into its
+// derived name (or -o), standard input and output for "-" and -c, folders
+// with -r.
+#include "cli/ProgressLine.h"
+#include "cli/StreamTranscode.h"
 #include "cli/ToolCommand.h"
-#include "codec/CompressionTypes.h"
-#include "platform/File.h"
+#include "cli/ToolOutput.h"
+#include "cli/ToolParser.h"
+#include "codec/CompressedFileFactory.h"
 #include "platform/FileSystem.h"
+#include "platform/StdStream.h"
+#include "transcode/TranscodeProgress.h"
 
-#include <tarnzip/tarnzip.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
+namespace fs = std::filesystem;
+
+const char COMPRESS_USAGE[] =
+    "usage: tarnzip compress [-cfkqrv] [--rm] [--codec lzw|lzss|huffman] [-o DST] [--progress] [FILE...]\n";
+const char COMPRESS_HELP[] =
+    "Compresses each FILE into a TarnZip container, with LZW unless --codec\n"
+    "names another codec: NAME.hst gives NAME.hsz, any other name gains \".tz\".\n"
+    "A FILE of \"-\", or none at all, is standard input, and goes to standard\n"
+    "output. A container is never compressed again (\"already a TarnZip\n"
+    "container\") unless -f: then its content is expanded and compressed anew.\n"
+    "Sources are kept, as zstd keeps them; --rm removes each source once its\n"
+    "container is complete under its final name.\n\n"
+    "  -o, --output DST   write the container as DST (one FILE only; - is stdout)\n"
+    "  -c, --stdout       write the container on standard output (one FILE only)\n"
+    "  -f, --force        replace existing files; compress containers; write to a\n"
+    "                     terminal\n"
+    "      --rm           remove each source after its container is complete\n"
+    "  -k, --keep         keep the sources (the default)\n"
+    "  -r, --recursive    compress the files below each folder named, except those\n"
+    "                     that already are containers\n"
+    "      --codec NAME   lzw (the default), lzss or huffman\n"
+    "  -q, --quiet        print only errors\n"
+    "  -v, --verbose      also print the speed, and each file skipped by -r\n"
+    "      --progress     show the progress line even off a terminal\n"
+    "  -h, --help         this text\n"
+    "      --version      the version\n\n"
+    "Output to a pipe is spooled in a temporary file in $TMPDIR first (the\n"
+    "container's header needs both sizes before the payload).\n\n" TOOL_EXIT_HELP;
+
+const char EXPAND_USAGE[] = "usage: tarnzip expand [-cfkqrv] [--rm] [-o DST] [--progress] [FILE...]\n";
+const char EXPAND_HELP[] =
+    "Expands each FILE, whatever codec its header names: NAME.hsz gives\n"
+    "NAME.hst, NAME.tz gives NAME, and any other name gains \".out\". A FILE of\n"
+    "\"-\", or none at all, is standard input, and goes to standard output. A\n"
+    "file that is not a container is refused (\"not a TarnZip container\")\n"
+    "unless -f: then it is copied as it is.\n"
+    "Sources are kept, as zstd keeps them; --rm removes each source once its\n"
+    "expanded file is complete under its final name.\n\n"
+    "  -o, --output DST   write the expanded file as DST (one FILE only; - is stdout)\n"
+    "  -c, --stdout       write the expanded data on standard output\n"
+    "  -f, --force        replace existing files; copy files that are no container\n"
+    "      --rm           remove each source after its expanded file is complete\n"
+    "  -k, --keep         keep the sources (the default)\n"
+    "  -r, --recursive    expand the containers below each folder named\n"
+    "  -q, --quiet        print only errors\n"
+    "  -v, --verbose      also print the speed, and each file skipped by -r\n"
+    "      --progress     show the progress line even off a terminal\n"
+    "  -h, --help         this text\n"
+    "      --version      the version\n\n" TOOL_EXIT_HELP;
+
+constexpr char STDIO_NAME[] = "-";
+
 struct TranscodeOptions {
+    bool bCompress = true;
     bool bForce = false;
     bool bQuiet = false;
-    int nType = COMPRESS_LZW;
-    std::string source;
-    std::string target;
+    bool bVerbose = false;
+    bool bStdout = false;
+    bool bRemove = false;
+    bool bKeep = false;
+    bool bRecursive = false;
+    bool bProgress = false;
+    std::string codec = "lzw";
+    std::string output;
+    std::vector<std::string> files;
+    int nType = COMPRESS_LZW; // COMPRESS_NONE for expand
 };
 
 bool EndsWith(const std::string& s, const std::string& suffix)
@@ -40,32 +109,9 @@ std::string DeriveTarget(const std::string& source, bool bCompress)
         return stem + ".hst";
     if (EndsWith(source, ".HSZ"))
         return stem + ".HST";
-    if (EndsWith(source, ".tz") && source.size() > 3)
+    if (EndsWith(source, ".tz") && source.size() > 3 && source[source.size() - 4] != '/')
         return source.substr(0, source.size() - 3);
     return source + ".out";
-}
-
-void PrintHelp(bool bCompress)
-{
-    if (bCompress)
-        std::printf(
-            "usage: tarnzip compress [-f] [-q] [--codec lzw|lzss|huffman] SRC [DST]\n\n"
-            "Compresses SRC into a TarnZip container, with LZW unless --codec names\n"
-            "another codec. A compressed SRC is expanded first, so the result holds\n"
-            "its original content.\n\n"
-            "Without DST: NAME.hst gives NAME.hsz; any other name gains \".tz\".\n\n"
-            "  -f, --force          replace DST when it exists\n"
-            "  -q, --quiet          print nothing on success\n"
-            "  -c, --codec NAME     lzw (the default), lzss or huffman\n");
-    else
-        std::printf(
-            "usage: tarnzip expand [-f] [-q] SRC [DST]\n\n"
-            "Expands SRC, whatever codec its header names, into a plain file.\n"
-            "A plain SRC is copied as it is.\n\n"
-            "Without DST: NAME.hsz gives NAME.hst, NAME.tz gives NAME, and any\n"
-            "other name gains \".out\".\n\n"
-            "  -f, --force   replace DST when it exists\n"
-            "  -q, --quiet   print nothing on success\n");
 }
 
 // The compression type of a codec name, or COMPRESS_NONE for an unknown one.
@@ -80,87 +126,280 @@ int CodecType(const std::string& name)
     return COMPRESS_NONE;
 }
 
-int ParseOptions(const ToolArgs& args, bool bCompress, TranscodeOptions& options)
+// What a source file is, and when it last changed: --rm removes a source
+// only if it is still the file that was transcoded.
+struct SourceStamp {
+    bool bValid = false;
+    uintmax_t nSize = 0;
+    fs::file_time_type time;
+};
+
+SourceStamp StampOf(const std::string& path)
 {
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (IsHelpFlag(arg)) {
-            PrintHelp(bCompress);
-            return TOOL_EXIT_OK;
-        }
-        if (arg == "-f" || arg == "--force") {
-            options.bForce = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options.bQuiet = true;
-        } else if (bCompress && (arg == "-c" || arg == "--codec" || arg.compare(0, 8, "--codec=") == 0)) {
-            std::string name;
-            if (arg.size() >= 8) {
-                name = arg.substr(8);
-            } else if (i + 1 < args.size()) {
-                name = args[++i];
-            } else {
-                ToolError("'" + arg + "' needs a codec name: lzw, lzss or huffman");
-                return TOOL_EXIT_USAGE;
-            }
-            options.nType = CodecType(name);
-            if (options.nType == COMPRESS_NONE) {
-                ToolError("unknown codec '" + name + "' (use lzw, lzss or huffman)");
-                return TOOL_EXIT_USAGE;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-' && positional.empty()) {
-            ToolError("unknown option '" + arg + "'");
-            return TOOL_EXIT_USAGE;
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.empty() || positional.size() > 2) {
-        ToolError(std::string("usage: tarnzip ") +
-                  (bCompress ? "compress [-f] [-q] [--codec lzw|lzss|huffman]" : "expand [-f] [-q]") + " SRC [DST]");
-        return TOOL_EXIT_USAGE;
-    }
-    options.source = positional[0];
-    options.target = positional.size() == 2 ? positional[1] : DeriveTarget(options.source, bCompress);
-    if (!bCompress)
-        options.nType = COMPRESS_NONE;
-    return -1;
+    SourceStamp stamp;
+    std::error_code ec;
+    const fs::path p = fs::u8path(path);
+    stamp.nSize = fs::file_size(p, ec);
+    if (ec)
+        return stamp;
+    stamp.time = fs::last_write_time(p, ec);
+    stamp.bValid = !ec;
+    return stamp;
 }
 
-std::string Ratio(uint64_t nPart, uint64_t nWhole)
+// The progress line, fed by the transcoder.
+class CLineProgress : public CTranscodeProgress {
+public:
+    explicit CLineProgress(CProgressLine& line) : m_line(line) {}
+    void OnTranscodeProgress(uint64_t nDone, uint64_t nTotal) override
+    {
+        if (nTotal != m_nTotal) {
+            m_nTotal = nTotal;
+            m_line.Start(m_label, nTotal);
+        }
+        m_line.Update(nDone);
+    }
+    void Begin(const std::string& label)
+    {
+        m_label = label;
+        m_nTotal = UINT64_MAX;
+    }
+
+private:
+    CProgressLine& m_line;
+    std::string m_label;
+    uint64_t m_nTotal = UINT64_MAX;
+};
+
+class CTranscodeRun {
+public:
+    explicit CTranscodeRun(const TranscodeOptions& options)
+        : m_options(options),
+          m_line(options.bQuiet ? PROGRESS_NEVER : options.bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO),
+          m_progress(m_line)
+    {
+        SetTranscodeProgress(&m_progress);
+    }
+    ~CTranscodeRun() { SetTranscodeProgress(nullptr); }
+
+    // One operand: a file, "-", or a folder (with -r).
+    void RunOperand(const std::string& operand);
+    int ExitStatus() const { return m_bFailed ? TOOL_EXIT_FAILED : TOOL_EXIT_OK; }
+
+private:
+    void RunFolder(const std::string& folder);
+    void RunFile(const std::string& source, bool bFromWalk);
+    void RunStandardInput();
+    // Transcodes the file at source (shown as name) to its destination.
+    void Transcode(const TzString& source, const std::string& name, const SourceStamp* pStamp,
+                   const std::string& removable);
+    void Fail(const std::string& text)
+    {
+        m_line.Finish();
+        ToolError(text);
+        m_bFailed = true;
+    }
+    void Report(const std::string& name, const std::string& target, const TranscodeResult& result,
+                double dSeconds);
+    bool ToStandardOutput(const std::string& source) const
+    {
+        return m_options.bStdout || m_options.output == STDIO_NAME ||
+               (source == STDIO_NAME && m_options.output.empty());
+    }
+
+    const TranscodeOptions& m_options;
+    CProgressLine m_line;
+    CLineProgress m_progress;
+    bool m_bFailed = false;
+};
+
+void CTranscodeRun::RunOperand(const std::string& operand)
 {
-    char sz[32];
-    std::snprintf(sz, sizeof sz, "%.1f%%", nWhole ? 100.0 * (double)nPart / (double)nWhole : 100.0);
-    return sz;
+    if (operand == STDIO_NAME)
+        return RunStandardInput();
+    const TzString path = TzFromUtf8(operand);
+    if (TzIsDirectory(path.c_str())) {
+        if (!m_options.bRecursive)
+            return Fail(DisplayName(operand) + ": is a folder (use -r to work on the files below it)");
+        return RunFolder(operand);
+    }
+    RunFile(operand, false);
+}
+
+void CTranscodeRun::RunFolder(const std::string& folder)
+{
+    // Links are not followed, into folders or to files: only what lies below
+    // the folder itself.
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (fs::is_regular_file(it->symlink_status()))
+            files.push_back(it->path().u8string());
+    }
+    if (ec)
+        Fail(DisplayName(folder) + ": " + ec.message());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+        RunFile(file, true);
+}
+
+void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
+{
+    const TzString path = TzFromUtf8(source);
+    const int nType = DetectCompressionType(path.c_str());
+    const bool bContainer = nType != COMPRESS_NONE;
+    if (bFromWalk && (m_options.bCompress == bContainer)) {
+        // A walk skips what is done already (or has nothing to expand), and
+        // temporary files of writers at work.
+        if (m_options.bVerbose && !m_options.bQuiet)
+            std::printf("skipped %s: %s\n", DisplayName(source).c_str(),
+                        bContainer ? "already a TarnZip container" : "not a TarnZip container");
+        return;
+    }
+    if (!TzPathExists(path.c_str())) {
+        CFile file;
+        CFileException error;
+        file.Open(path.c_str(), CFile::modeRead, &error);
+        return Fail(DisplayName(source) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
+    }
+    const SourceStamp stamp = StampOf(source);
+    Transcode(path, source, &stamp, source);
+}
+
+void CTranscodeRun::RunStandardInput()
+{
+    TranscodeResult result;
+    CSpoolFile spool;
+    m_progress.Begin("reading standard input");
+    if (!SpoolStandardInput(spool, &result, &m_progress)) {
+        result.strPath = TZTEXT("(standard input)");
+        return Fail("(standard input): " + FailureText(result));
+    }
+    m_line.Finish();
+    Transcode(spool.GetPath(), "(standard input)", nullptr, "");
+}
+
+void CTranscodeRun::Transcode(const TzString& source, const std::string& name, const SourceStamp* pStamp,
+                              const std::string& removable)
+{
+    const bool bContainer = DetectCompressionType(source.c_str()) != COMPRESS_NONE;
+    if (!m_options.bForce && m_options.bCompress && bContainer)
+        return Fail(DisplayName(name) + ": already a TarnZip container (use -f to compress its content anew)");
+    if (!m_options.bForce && !m_options.bCompress && !bContainer)
+        return Fail(DisplayName(name) + ": not a TarnZip container (use -f to copy it as it is)");
+
+    const bool bStdout = ToStandardOutput(removable.empty() ? STDIO_NAME : removable);
+    TranscodeResult result;
+    const auto start = std::chrono::steady_clock::now();
+    m_progress.Begin(DisplayName(name));
+    std::string target;
+    if (bStdout) {
+        if (m_options.bCompress && !m_options.bForce && TzIsTerminal(TZ_STDOUT))
+            return Fail("compressed data is not written to a terminal (use -f to force it)");
+        if (!TranscodeToStandardOutput(source.c_str(), m_options.nType, &result, &m_progress)) {
+            if (result.strPath.empty() && result.nFailure == TRANSCODE_WRITE)
+                return Fail("(standard output): " + FailureText(result));
+            if (result.strPath == source)
+                result.strPath = TzFromUtf8(name);
+            return Fail(DisplayName(name) + ": " + FailureText(result));
+        }
+        target = "(standard output)";
+    } else {
+        target = m_options.output.empty() ? DeriveTarget(removable, m_options.bCompress) : m_options.output;
+        const TzString targetPath = TzFromUtf8(target);
+        if (!m_options.bForce && TzPathExists(targetPath.c_str()))
+            return Fail(DisplayName(target) + ": already exists (use -f to replace it)");
+        if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result)) {
+            const bool bSource = result.strPath == source;
+            const std::string about = bSource ? name : TzToUtf8(result.strPath);
+            // The reason is worked out on the real file, the message names it
+            // as the user did.
+            std::string text = FailureText(result);
+            return Fail(DisplayName(about) + ": " + text);
+        }
+    }
+    m_line.Finish();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    if (m_options.bRemove && pStamp && !bStdout) {
+        const SourceStamp now = StampOf(removable);
+        if (!pStamp->bValid || !now.bValid || now.nSize != pStamp->nSize || now.time != pStamp->time)
+            return Fail(DisplayName(name) + ": changed while it was read; it was kept");
+        if (!TzDeleteFile(source.c_str()))
+            return Fail(DisplayName(name) + ": written to " + DisplayName(target) +
+                        ", but it could not be removed (" + TzOsErrorText(TzLastOsError()) + ")");
+    }
+    Report(name, target, result, elapsed.count());
+}
+
+void CTranscodeRun::Report(const std::string& name, const std::string& target, const TranscodeResult& result,
+                           double dSeconds)
+{
+    // On standard output the data is what is printed: lines only when asked.
+    const bool bStdout = target == "(standard output)";
+    if (m_options.bQuiet || (bStdout && !m_options.bVerbose))
+        return;
+    FILE* out = bStdout ? stderr : stdout;
+    const uint64_t nSource = result.nSourceBytes, nTarget = result.nTargetBytes;
+    const uint64_t nCompressed = m_options.bCompress ? nTarget : nSource;
+    const uint64_t nExpanded = m_options.bCompress ? nSource : nTarget;
+    std::fprintf(out, "%s %s -> %s (%llu -> %llu bytes, %s)", m_options.bCompress ? "compressed" : "expanded",
+                 DisplayName(name).c_str(), bStdout ? target.c_str() : DisplayName(target).c_str(),
+                 (unsigned long long)nSource, (unsigned long long)nTarget, RatioText(nCompressed, nExpanded).c_str());
+    if (m_options.bVerbose)
+        std::fprintf(out, ", %.1f MB/s, %.2f s", dSeconds > 0 ? (double)result.nDataBytes / dSeconds / 1e6 : 0.0,
+                     dSeconds);
+    std::fprintf(out, "\n");
 }
 
 int RunTranscode(const ToolArgs& args, bool bCompress)
 {
     TranscodeOptions options;
-    int nExit = ParseOptions(args, bCompress, options);
-    if (nExit >= 0)
+    options.bCompress = bCompress;
+    CToolParser parser(bCompress ? "compress" : "expand", bCompress ? COMPRESS_USAGE : EXPAND_USAGE,
+                       bCompress ? COMPRESS_HELP : EXPAND_HELP);
+    CLI::App& app = parser.App();
+    app.add_option("-o,--output", options.output);
+    app.add_flag("-c,--stdout", options.bStdout);
+    app.add_flag("-f,--force", options.bForce);
+    app.add_flag("--rm", options.bRemove);
+    app.add_flag("-k,--keep", options.bKeep);
+    app.add_flag("-r,--recursive", options.bRecursive);
+    app.add_flag("-q,--quiet", options.bQuiet);
+    app.add_flag("-v,--verbose", options.bVerbose);
+    app.add_flag("--progress", options.bProgress);
+    if (bCompress)
+        app.add_option("--codec", options.codec);
+    app.add_option("files", options.files);
+    int nExit;
+    if (!parser.Parse(args, &nExit))
         return nExit;
-    TzString source = TzFromUtf8(options.source);
-    TzString target = TzFromUtf8(options.target);
-    if (!options.bForce && TzPathExists(target.c_str())) {
-        ToolError(options.target + ": already exists (use -f to replace it)");
-        return TOOL_EXIT_FAILED;
-    }
-    tarnzip::FileStats result;
-    try {
-        const std::filesystem::path src = std::filesystem::u8path(options.source);
-        const std::filesystem::path dst = std::filesystem::u8path(options.target);
-        result = bCompress ? tarnzip::compress_file(src, dst, static_cast<tarnzip::Codec>(options.nType))
-                           : tarnzip::expand_file(src, dst);
-    } catch (const tarnzip::Error& e) {
-        ToolError(e.what());
-        return TOOL_EXIT_FAILED;
-    }
-    if (!options.bQuiet)
-        std::printf("%s %s -> %s (%llu -> %llu bytes, %s)\n", bCompress ? "compressed" : "expanded",
-                    options.source.c_str(), options.target.c_str(), (unsigned long long)result.source_size,
-                    (unsigned long long)result.target_size, Ratio(result.target_size, result.source_size).c_str());
-    return TOOL_EXIT_OK;
+
+    options.nType = bCompress ? CodecType(options.codec) : COMPRESS_NONE;
+    if (bCompress && options.nType == COMPRESS_NONE)
+        return parser.UsageError("unknown codec '" + options.codec + "' (use lzw, lzss or huffman)");
+    if (options.files.empty())
+        options.files.push_back(STDIO_NAME);
+    if (std::count(options.files.begin(), options.files.end(), STDIO_NAME) > 1)
+        return parser.UsageError("standard input (-) can be named once only");
+    if (!options.output.empty() && options.files.size() > 1)
+        return parser.UsageError("-o names the output of one FILE only");
+    if (!options.output.empty() && options.bStdout)
+        return parser.UsageError("-o and -c both name the output");
+    if (options.bRemove && options.bKeep)
+        return parser.UsageError("--rm and -k contradict each other");
+    if (bCompress && options.files.size() > 1 && (options.bStdout || options.output == STDIO_NAME))
+        return parser.UsageError("-c compresses one FILE only (containers do not join into one)");
+    if (options.bRemove && (options.bStdout || options.output == STDIO_NAME))
+        return parser.UsageError("--rm needs an output file: a source is removed once its output is complete");
+    if (options.bQuiet && options.bVerbose)
+        return parser.UsageError("-q and -v contradict each other");
+
+    CTranscodeRun run(options);
+    for (const std::string& file : options.files)
+        run.RunOperand(file);
+    return run.ExitStatus();
 }
 
 } // namespace

@@ -19,6 +19,13 @@ public:
     // gets there, as a reader stops at the header's size before the end
     // code's dropped bits. Checked after a Read.
     bool ReadPastEnd() const { return m_nPastEndBytes * 8 > (uint64_t)m_nBitCount; }
+    // Payload bits the decoder has used so far (bits fetched ahead not
+    // counted); past the end of the file the missing bytes count too.
+    // Checked after a Read.
+    uint64_t PayloadBitsRead() const
+    {
+        return 8 * ((uint64_t)m_nTransferred - m_nBufCount + m_nPastEndBytes) - (uint64_t)m_nBitCount;
+    }
 
     // The counters of the container header: read from the file when reading,
     // counted while writing and patched into the header by Close.

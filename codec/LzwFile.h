@@ -31,6 +31,8 @@ public:
     UINT Read(void* pBuffer, UINT nCount) override;
     // Compresses; any split of the data into calls gives the same payload.
     void WriteData(const BYTE* pData, UINT nCount) override;
+    // Reading: the width of the code the decoder reads next.
+    UINT NextCodeBits() const { return m_nReadState == LZW_READ_FRESH ? LZW_MIN_BITS : m_nCodeBits; }
 
 protected:
     // The last string and the end code.

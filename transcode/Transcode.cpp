@@ -3,6 +3,7 @@
 #include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
 #include "transcode/JobStop.h"
+#include "transcode/TranscodeProgress.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
 
@@ -33,16 +34,24 @@ struct GlobalBlock {
 // job's stop is asked for before each.
 class CTranscodeCopy : public CBlockCopy {
 public:
-    CTranscodeCopy(BYTE* pBlock, CCompressedFile& writer) : m_pBlock(pBlock), m_writer(writer) {}
+    CTranscodeCopy(BYTE* pBlock, CCompressedFile& writer, UINT nTotal)
+        : m_pBlock(pBlock), m_writer(writer), m_nTotal(nTotal)
+    {
+    }
 
 protected:
     bool IsStopRequested() override { return IsJobStopRequested(); }
     BYTE* NextBlock(UINT) override { return m_pBlock; }
-    void TakeBlock(const BYTE* pData, UINT nCount) override { m_writer.WriteData(pData, nCount); }
+    void TakeBlock(const BYTE* pData, UINT nCount) override
+    {
+        m_writer.WriteData(pData, nCount);
+        ReportTranscodeProgress(m_nDone + nCount, m_nTotal);
+    }
 
 private:
     BYTE* m_pBlock;
     CCompressedFile& m_writer;
+    UINT m_nTotal;
 };
 
 BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
@@ -133,7 +142,7 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
         return Fail(result, nFailure, pszPath, lOsError);
     };
 
-    CTranscodeCopy copy(block.pData, *writer);
+    CTranscodeCopy copy(block.pData, *writer, nSize);
     const int nCopied = copy.Run(*reader, nSize, TRANSCODE_BLOCK_SIZE);
     result.nDataBytes = copy.m_nDone;
     switch (nCopied) {

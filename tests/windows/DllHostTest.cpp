@@ -206,7 +206,7 @@ TEST_F(DllHostTest, ToolTakesUnicodeArguments)
     const std::wstring source = Path(L"d\u00e4t\u00e4-\u03a9-\u4e2d.txt");
     const std::wstring target = Path(L"\u00e9t\u00e9.tz");
     ASSERT_TRUE(WriteFileW(source, BytesOf("abc")));
-    std::wstring commandLine = L"\"" + tool + L"\" compress -q \"" + source + L"\" \"" + target + L"\"";
+    std::wstring commandLine = L"\"" + tool + L"\" compress -q \"" + source + L"\" -o \"" + target + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

@@ -1,0 +1,166 @@
+#include "cli/StreamTranscode.h"
+
+#include "codec/CompressedFileFactory.h"
+#include "platform/StdStream.h"
+#include "transcode/TranscodeProgress.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// As the transcoder's blocks: any split gives the same payload.
+constexpr UINT STREAM_BLOCK_SIZE = 1u << 20;
+
+BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
+{
+    result.nFailure = nFailure;
+    result.strPath = pszPath ? pszPath : TZTEXT("");
+    result.lOsError = lOsError;
+    return FALSE;
+}
+
+void Progress(CTranscodeProgress* pProgress, uint64_t nDone, uint64_t nTotal)
+{
+    if (pProgress)
+        pProgress->OnTranscodeProgress(nDone, nTotal);
+}
+
+// Copies the file onto standard output.
+BOOL CopyToStandardOutput(const WCHAR* pszPath, std::vector<BYTE>& block, TranscodeResult& result)
+{
+    CFile file;
+    CFileException error;
+    if (!file.Open(pszPath, CFile::modeRead, &error))
+        return Fail(result, TRANSCODE_WRITE, pszPath, error.m_lOsError);
+    for (;;) {
+        UINT nGot;
+        try {
+            nGot = file.Read(block.data(), (UINT)block.size());
+        } catch (const CFileException& e) {
+            return Fail(result, TRANSCODE_WRITE, pszPath, e.m_lOsError);
+        }
+        if (nGot == 0)
+            return TRUE;
+        long lError = 0;
+        if (!TzWriteStdout(block.data(), nGot, &lError))
+            return Fail(result, TRANSCODE_WRITE, nullptr, lError);
+        result.nTargetBytes += nGot;
+    }
+}
+
+} // namespace
+
+BOOL SpoolStandardInput(CSpoolFile& spool, TranscodeResult* pResult, CTranscodeProgress* pProgress)
+{
+    TranscodeResult& result = *pResult;
+    CFileException error;
+    if (!spool.Create(&error))
+        return Fail(result, TRANSCODE_OPEN_TARGET, nullptr, error.m_lOsError);
+    CFile file;
+    if (!file.Open(spool.GetPath(), CFile::modeCreate | CFile::modeWrite, &error))
+        return Fail(result, TRANSCODE_OPEN_TARGET, nullptr, error.m_lOsError);
+    std::vector<BYTE> block(STREAM_BLOCK_SIZE);
+    uint64_t nTotal = 0;
+    for (;;) {
+        long lError = 0;
+        const long nGot = TzReadStdin(block.data(), (UINT)block.size(), &lError);
+        if (nGot < 0)
+            return Fail(result, TRANSCODE_READ, nullptr, lError);
+        if (nGot == 0)
+            break;
+        try {
+            file.Write(block.data(), (UINT)nGot);
+        } catch (const CFileException& e) {
+            return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
+        }
+        nTotal += (uint64_t)nGot;
+        Progress(pProgress, nTotal, 0);
+    }
+    try {
+        file.Close();
+    } catch (const CFileException& e) {
+        return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
+    }
+    result.nSourceBytes = nTotal;
+    return TRUE;
+}
+
+BOOL TranscodeToStandardOutput(const WCHAR* pszSource, int nType, TranscodeResult* pResult,
+                               CTranscodeProgress* pProgress)
+{
+    TranscodeResult& result = *pResult;
+    const int nSourceType = DetectCompressionType(pszSource);
+    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, nullptr, nSourceType));
+    if (!reader)
+        return Fail(result, TRANSCODE_NO_READER, pszSource, 0);
+    CFileException error;
+    if (!reader->Open(pszSource, CFile::modeRead, &error))
+        return Fail(result, TRANSCODE_OPEN_SOURCE, pszSource, error.m_lOsError);
+    if (reader->m_nCompressionType != nSourceType)
+        return Fail(result, TRANSCODE_READ, pszSource, 0);
+    result.nSourceType = nSourceType;
+    try {
+        result.nSourceBytes = reader->GetLength();
+    } catch (const CFileException& e) {
+        return Fail(result, TRANSCODE_READ, pszSource, e.m_lOsError);
+    }
+    if (nSourceType == COMPRESS_NONE && result.nSourceBytes > 0xFFFFFFFFull)
+        return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
+    if (reader->HeaderIsUnusable(result.nSourceBytes))
+        return Fail(result, TRANSCODE_READ, pszSource, 0);
+
+    std::vector<BYTE> block(STREAM_BLOCK_SIZE);
+    CSpoolFile spool;
+    std::unique_ptr<CCompressedFile> writer;
+    if (nType != COMPRESS_NONE) {
+        writer.reset(CreateCompressedFile(nullptr, nullptr, nType));
+        if (!writer)
+            return Fail(result, TRANSCODE_NO_MEMORY, nullptr, 0);
+        if (!spool.Create(&error) || !writer->Open(spool.GetPath(), CFile::modeCreate | CFile::modeWrite, &error))
+            return Fail(result, TRANSCODE_OPEN_TARGET, nullptr, error.m_lOsError);
+    }
+
+    const UINT nSize = reader->m_nUncompressedSize;
+    UINT nLeft = nSize;
+    while (nLeft > 0) {
+        const UINT nWant = std::min(nLeft, STREAM_BLOCK_SIZE);
+        UINT nGot;
+        try {
+            nGot = reader->Read(block.data(), nWant);
+        } catch (const CFileException& e) {
+            return Fail(result, TRANSCODE_READ, pszSource, e.m_lOsError);
+        }
+        if (reader->ReadPastEnd())
+            return Fail(result, TRANSCODE_READ, pszSource, 0);
+        if (writer) {
+            try {
+                if (nGot > 0)
+                    writer->WriteData(block.data(), nGot);
+            } catch (const CFileException& e) {
+                return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
+            }
+        } else {
+            long lError = 0;
+            if (nGot > 0 && !TzWriteStdout(block.data(), nGot, &lError))
+                return Fail(result, TRANSCODE_WRITE, nullptr, lError);
+            result.nTargetBytes += nGot;
+        }
+        result.nDataBytes += nGot;
+        Progress(pProgress, result.nDataBytes, nSize);
+        if (nGot < nWant)
+            return Fail(result, TRANSCODE_READ, pszSource, 0);
+        nLeft -= nGot;
+    }
+    reader.reset();
+    if (!writer)
+        return TRUE;
+    try {
+        writer->Close();
+    } catch (const CFileException& e) {
+        return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
+    }
+    writer.reset();
+    return CopyToStandardOutput(spool.GetPath(), block, result);
+}

@@ -1,0 +1,22 @@
+#include "cli/ToolJson.h"
+
+#include "cli/ToolOutput.h"
+
+#include <cstdio>
+
+nlohmann::json JsonName(const std::string& name)
+{
+    // Only bytes that are not UTF-8 need the tool's escapes; quotes,
+    // backslashes and control characters are JSON's to escape.
+    try {
+        (void)nlohmann::json(name).dump();
+        return name;
+    } catch (const nlohmann::json::exception&) {
+        return EscapedName(name);
+    }
+}
+
+void PrintJson(const nlohmann::json& document)
+{
+    std::printf("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}

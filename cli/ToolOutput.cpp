@@ -1,0 +1,178 @@
+#include "cli/ToolOutput.h"
+
+#include "codec/ContainerCheck.h"
+#include "platform/File.h"
+#include "transcode/Transcode.h"
+
+#include <cstdio>
+
+void ToolError(const std::string& text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "tarnzip: %s\n", text.c_str());
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at p (of n bytes), 0 when there is none;
+// *pCode gets its code point.
+size_t Utf8Sequence(const unsigned char* p, size_t n, uint32_t* pCode)
+{
+    const unsigned char c = p[0];
+    size_t nLength = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (nLength == 0 || nLength > n)
+        return 0;
+    uint32_t nCode = nLength == 1 ? c : c & (0x7F >> nLength);
+    for (size_t i = 1; i < nLength; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        nCode = (nCode << 6) | (p[i] & 0x3F);
+    }
+    static const uint32_t s_nMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (nCode < s_nMin[nLength] || nCode > 0x10FFFF)
+        return 0;
+    *pCode = nCode;
+    return nLength;
+}
+
+// The name with escapes; *pbPlain tells whether it needed none and holds
+// nothing that would need quotes.
+std::string Escape(const std::string& name, bool* pbPlain)
+{
+    std::string out;
+    bool bPlain = !name.empty();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    const size_t n = name.size();
+    char sz[8];
+    for (size_t i = 0; i < n;) {
+        uint32_t nCode = 0;
+        const size_t nLength = Utf8Sequence(p + i, n - i, &nCode);
+        if (nLength == 3 && nCode >= 0xDC80 && nCode <= 0xDCFF) {
+            // A lone surrogate that stands for an undecodable byte.
+            std::snprintf(sz, sizeof sz, "\\x%02X", (unsigned)(nCode & 0xFF));
+            out += sz;
+            bPlain = false;
+        } else if (nLength == 0 || (nCode >= 0xD800 && nCode <= 0xDFFF)) {
+            std::snprintf(sz, sizeof sz, "\\x%02X", (unsigned)p[i]);
+            out += sz;
+            bPlain = false;
+            i += 1;
+            continue;
+        } else if (nCode == '\\' || nCode == '\'') {
+            out += '\\';
+            out += (char)nCode;
+            bPlain = false;
+        } else if (nCode == '\t' || nCode == '\n') {
+            out += nCode == '\t' ? "\\t" : "\\n";
+            bPlain = false;
+        } else if (nCode < 0x20 || nCode == 0x7F || (nCode >= 0x80 && nCode < 0xA0)) {
+            std::snprintf(sz, sizeof sz, "\\x%02X", (unsigned)nCode);
+            out += sz;
+            bPlain = false;
+        } else {
+            if (nCode == ' ' || nCode == '"' || nCode == '$' || nCode == '`' || nCode == '*' || nCode == '?')
+                bPlain = false;
+            out.append(name, i, nLength);
+        }
+        i += nLength;
+    }
+    *pbPlain = bPlain;
+    return out;
+}
+
+} // namespace
+
+std::string DisplayName(const std::string& name)
+{
+    bool bPlain;
+    std::string escaped = Escape(name, &bPlain);
+    return bPlain ? escaped : "'" + escaped + "'";
+}
+
+std::string DisplayName(const TzString& name)
+{
+    return DisplayName(TzToUtf8(name));
+}
+
+std::string EscapedName(const std::string& name)
+{
+    bool bPlain;
+    return Escape(name, &bPlain);
+}
+
+std::string SizeText(uint64_t nBytes, bool bHuman)
+{
+    if (!bHuman || nBytes < 1024)
+        return std::to_string(nBytes);
+    static const char* const s_units[] = {"KiB", "MiB", "GiB", "TiB"};
+    double d = (double)nBytes / 1024.0;
+    size_t nUnit = 0;
+    while (d >= 1024.0 && nUnit + 1 < sizeof s_units / sizeof *s_units) {
+        d /= 1024.0;
+        ++nUnit;
+    }
+    char sz[32];
+    std::snprintf(sz, sizeof sz, d < 10.0 ? "%.1f %s" : "%.0f %s", d, s_units[nUnit]);
+    return sz;
+}
+
+std::string RatioText(uint64_t nCompressed, uint64_t nExpanded)
+{
+    if (nExpanded == 0)
+        return nCompressed ? "grows" : "-";
+    if (nCompressed > nExpanded)
+        return "grows";
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%.1f%%", 100.0 * (double)nCompressed / (double)nExpanded);
+    return sz;
+}
+
+std::string FailureText(const TranscodeResult& result)
+{
+    std::string text = TzToUtf8(TranscodeMessage(result.nFailure));
+    if (result.lOsError)
+        return text + " (" + TzOsErrorText(result.lOsError) + ")";
+    if (result.nFailure == TRANSCODE_READ && !result.strPath.empty()) {
+        // A container that cannot be read through: say what is wrong with it.
+        CContainerCheck check;
+        if (check.Run(result.strPath.c_str()) != CONTAINER_WHOLE && check.m_nVerdict != CONTAINER_NOT_CONTAINER)
+            return text + " (" + CheckText(check) + ")";
+    }
+    if (result.nFailure == TRANSCODE_NO_MEMORY && result.nSourceType == -1 && result.nSourceBytes > 0xFFFFFFFFull)
+        return text + " (4 GiB or more: too large for the format)";
+    return text;
+}
+
+std::string CheckText(const CContainerCheck& check)
+{
+    const std::string nDetail = std::to_string(check.m_nDetail);
+    switch (check.m_nVerdict) {
+    case CONTAINER_WHOLE:
+        return "";
+    case CONTAINER_NOT_CONTAINER:
+        return "not a container (no TarnZip magic: the jobs would copy it as plain data)";
+    case CONTAINER_UNREADABLE:
+        return check.m_lOsError ? TzOsErrorText(check.m_lOsError) : "cannot be read";
+    case CONTAINER_HEADER_CUT:
+        return "ends inside its header (" + std::to_string(check.m_nFileBytes) + " of 16 bytes)";
+    case CONTAINER_HEADER_EMPTY:
+        return "the header holds no sizes: its writer never finished it";
+    case CONTAINER_PAYLOAD_SHORT:
+        return "ends " + nDetail + " bytes early";
+    case CONTAINER_PAYLOAD_LONG:
+        return "payload continues past the declared size (" + nDetail + " more bytes)";
+    case CONTAINER_DATA_SHORT:
+        return "the stream ends after " + std::to_string(check.m_nDataBytes) + " of the " +
+               std::to_string(check.m_nDeclaredData) + " bytes the header declares";
+    case CONTAINER_DATA_PAST_PAYLOAD:
+        return "the data runs past the end of the payload (after " + std::to_string(check.m_nDataBytes) + " of " +
+               std::to_string(check.m_nDeclaredData) + " bytes)";
+    case CONTAINER_DATA_LONG:
+        return "the data continues past the declared " + std::to_string(check.m_nDeclaredData) +
+               " bytes (no end code there)";
+    case CONTAINER_END_MISPLACED:
+        return "the end code ends at payload byte " + nDetail + ", the header declares " +
+               std::to_string(check.m_nDeclaredPayload);
+    }
+    return "";
+}

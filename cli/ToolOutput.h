@@ -1,0 +1,34 @@
+// What the tool prints, shared by its commands: error lines, names as a
+// terminal can show them, sizes and ratios.
+#pragma once
+
+#include "cli/ToolCommand.h"
+#include "platform/Text.h"
+
+#include <cstdint>
+#include <string>
+
+struct TranscodeResult;
+class CContainerCheck;
+
+// A file name as the user can read it: as it is when it holds only plain
+// printable characters, else in single quotes with \\, \', \t, \n and \xNN
+// for control bytes and for bytes that are not UTF-8 (also when they reach
+// us as the lone surrogates U+DC80..U+DCFF that stand for such bytes).
+std::string DisplayName(const std::string& name);
+std::string DisplayName(const TzString& name);
+// The same text without the quotes: a name that a JSON string can hold.
+std::string EscapedName(const std::string& name);
+
+// "1.5 MiB" and the like, or the exact count of bytes.
+std::string SizeText(uint64_t nBytes, bool bHuman);
+// Compressed size as a share of the expanded size, "21.7%"; "grows" when the
+// container is larger than its data, "-" for no data.
+std::string RatioText(uint64_t nCompressed, uint64_t nExpanded);
+
+// The system's fixed message of a failed transcoding, then why: the OS
+// error, or what is wrong with a damaged source container.
+std::string FailureText(const TranscodeResult& result);
+// Why a container is not whole, as a test line says it: "ends 1234 bytes
+// early". Empty when it is whole.
+std::string CheckText(const CContainerCheck& check);

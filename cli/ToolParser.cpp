@@ -1,0 +1,54 @@
+#include "cli/ToolParser.h"
+
+#include "cli/ToolOutput.h"
+
+#include <cstdio>
+
+CToolParser::CToolParser(const char* pszCommand, const char* pszUsage, const char* pszHelp)
+    : m_app(pszCommand), m_command(pszCommand), m_pszUsage(pszUsage), m_pszHelp(pszHelp)
+{
+    m_app.set_help_flag();
+    m_app.add_flag("-h,--help", m_bHelp);
+    m_app.add_flag("--version", m_bVersion);
+}
+
+bool CToolParser::Parse(const ToolArgs& args, int* pnExit)
+{
+    std::vector<const char*> argv;
+    argv.push_back(m_command.c_str());
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    try {
+        m_app.parse((int)argv.size(), argv.data());
+    } catch (const CLI::ParseError& e) {
+        // --help wins over a mistake elsewhere on the line.
+        for (const std::string& arg : args)
+            if (arg == "--")
+                break;
+            else if (arg == "-h" || arg == "--help")
+                m_bHelp = true;
+        if (!m_bHelp) {
+            *pnExit = UsageError(e.what());
+            return false;
+        }
+    }
+    if (m_bHelp) {
+        std::printf("%s\n%s", m_pszUsage, m_pszHelp);
+        *pnExit = TOOL_EXIT_OK;
+        return false;
+    }
+    if (m_bVersion) {
+        std::printf("%s\n", TOOL_VERSION);
+        *pnExit = TOOL_EXIT_OK;
+        return false;
+    }
+    return true;
+}
+
+int CToolParser::UsageError(const std::string& text) const
+{
+    ToolError(m_command + ": " + text);
+    std::fputs(m_pszUsage, stderr);
+    std::fprintf(stderr, "Run 'tarnzip %s --help' for more.\n", m_command.c_str());
+    return TOOL_EXIT_USAGE;
+}

@@ -1,0 +1,150 @@
+#include "codec/ContainerCheck.h"
+
+#include "codec/CompressedFileFactory.h"
+#include "codec/LzwFile.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UINT CHECK_BLOCK_SIZE = 1u << 20;
+// The LZSS end token: a 0 bit, then a position of 0 in 12 bits.
+constexpr UINT CHECK_LZSS_END_BITS = 13;
+
+} // namespace
+
+ContainerVerdict CContainerCheck::Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext)
+{
+    *this = CContainerCheck();
+    try {
+        m_nVerdict = Check(pszPath, pfnProgress, pContext);
+    } catch (const CFileException& e) {
+        m_lOsError = e.m_lOsError;
+        m_nVerdict = CONTAINER_UNREADABLE;
+    }
+    return m_nVerdict;
+}
+
+ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext)
+{
+    CFileException error;
+    {
+        CFile file;
+        if (!file.Open(pszPath, CFile::modeRead, &error)) {
+            m_lOsError = error.m_lOsError;
+            return CONTAINER_UNREADABLE;
+        }
+        m_nFileBytes = file.GetLength();
+        file.Close();
+    }
+    m_nType = DetectCompressionType(pszPath);
+    if (!IsCompressedType(m_nType))
+        return CONTAINER_NOT_CONTAINER;
+    if (m_nFileBytes < COMPRESS_HEADER_SIZE)
+        return CONTAINER_HEADER_CUT;
+
+    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, nullptr, m_nType));
+    if (!reader)
+        throw CFileException(CFileException::genericException, 0, nullptr);
+    if (!reader->Open(pszPath, CFile::modeRead, &error)) {
+        m_lOsError = error.m_lOsError;
+        return CONTAINER_UNREADABLE;
+    }
+    // Changed since it was looked at: the reader's type is what counts.
+    if (reader->m_nCompressionType != m_nType)
+        return CONTAINER_UNREADABLE;
+    m_nDeclaredData = reader->m_nUncompressedSize;
+    m_nDeclaredPayload = reader->m_nPayloadSize;
+    if (reader->HeaderIsUnusable(m_nFileBytes))
+        return CONTAINER_HEADER_EMPTY;
+    const uint64_t nPayload = m_nFileBytes - COMPRESS_HEADER_SIZE;
+    if (nPayload < m_nDeclaredPayload) {
+        m_nDetail = m_nDeclaredPayload - nPayload;
+        return CONTAINER_PAYLOAD_SHORT;
+    }
+    if (nPayload > m_nDeclaredPayload) {
+        m_nDetail = nPayload - m_nDeclaredPayload;
+        return CONTAINER_PAYLOAD_LONG;
+    }
+
+    std::vector<BYTE> block(std::min<uint64_t>(CHECK_BLOCK_SIZE, std::max<uint64_t>(m_nDeclaredData, 1)));
+    while (m_nDataBytes < m_nDeclaredData) {
+        const UINT nWant = (UINT)std::min<uint64_t>(block.size(), m_nDeclaredData - m_nDataBytes);
+        const UINT nGot = reader->Read(block.data(), nWant);
+        m_nDataBytes += nGot;
+        // The file is exactly as long as its header says here, so bits from
+        // beyond its end are bits beyond the payload.
+        if (reader->ReadPastEnd())
+            return CONTAINER_DATA_PAST_PAYLOAD;
+        if (nGot < nWant)
+            return CONTAINER_DATA_SHORT;
+        if (pfnProgress)
+            pfnProgress(m_nDataBytes, m_nDeclaredData, pContext);
+    }
+
+    const uint64_t nBitPos = reader->PayloadBitsRead();
+    if (m_nType == COMPRESS_HUFFMAN) {
+        // The end-of-stream code is the path to its leaf in the tree as it
+        // stands, so the decoder itself has to find it; the writer pads the
+        // last byte, so the payload ends in the byte the code ends in.
+        BYTE b;
+        if (reader->Read(&b, 1) != 0)
+            return CONTAINER_DATA_LONG;
+        const uint64_t nEnd = (reader->PayloadBitsRead() + 7) / 8;
+        if (reader->ReadPastEnd() || nEnd != m_nDeclaredPayload) {
+            m_nDetail = nEnd;
+            return CONTAINER_END_MISPLACED;
+        }
+        return CONTAINER_WHOLE;
+    }
+    const UINT nEndCode = m_nType == COMPRESS_LZW ? LZW_CODE_END : 0;
+    UINT nEndBits =
+        m_nType == COMPRESS_LZW ? static_cast<CLzwFile*>(reader.get())->NextCodeBits() : CHECK_LZSS_END_BITS;
+    // The LZW writer names its last string even when there was none: an
+    // empty stream is code 0 and then the end code, both of 9 bits.
+    if (m_nType == COMPRESS_LZW && m_nDeclaredData == 0)
+        nEndBits += LZW_MIN_BITS;
+    // A copy or a string cut off by the declared size leaves bytes in the
+    // decoder that come before any code: the data goes on.
+    BYTE b;
+    if (reader->Read(&b, 1) == 1 && reader->PayloadBitsRead() == nBitPos)
+        return CONTAINER_DATA_LONG;
+    reader.reset();
+    return CheckEndCode(pszPath, nBitPos, nEndCode, nEndBits);
+}
+
+// LZSS and LZW writers drop the bits of a last partial byte, which all
+// belong to the end code: the code is whole but for at most 7 bits cut off
+// at the payload's end, and those read as 0 (the low bits of both end codes
+// are 0).
+ContainerVerdict CContainerCheck::CheckEndCode(const WCHAR* pszPath, uint64_t nBitPos, UINT nEndCode, UINT nEndBits)
+{
+    const uint64_t nPayloadBits = 8 * m_nDeclaredPayload;
+    BYTE bytes[4] = {};
+    CFile file;
+    CFileException error;
+    if (!file.Open(pszPath, CFile::modeRead, &error)) {
+        m_lOsError = error.m_lOsError;
+        return CONTAINER_UNREADABLE;
+    }
+    file.Seek((LONGLONG)(COMPRESS_HEADER_SIZE + nBitPos / 8), CFile::begin);
+    file.Read(bytes, sizeof bytes);
+    file.Close();
+    UINT nCode = 0;
+    for (UINT i = 0; i < nEndBits; ++i) {
+        const uint64_t nBit = nBitPos + i;
+        const uint64_t nIndex = nBit / 8 - nBitPos / 8;
+        const UINT nValue = nBit < nPayloadBits ? (bytes[nIndex] >> (7 - nBit % 8)) & 1 : 0;
+        nCode = (nCode << 1) | nValue;
+    }
+    if (nCode != nEndCode)
+        return CONTAINER_DATA_LONG;
+    const uint64_t nEnd = (nBitPos + nEndBits) / 8;
+    if (nEnd != m_nDeclaredPayload) {
+        m_nDetail = nEnd;
+        return CONTAINER_END_MISPLACED;
+    }
+    return CONTAINER_WHOLE;
+}

@@ -1,0 +1,49 @@
+// CContainerCheck: whether a container is whole, by reading its stream
+// through to the end code without writing anything. The format holds no
+// checksum: a whole container is one whose structure holds together (the
+// payload ends where the header says, the end code follows the last byte of
+// data at the place the payload size gives, and the data has the size the
+// header declares), not one whose content is proven.
+#pragma once
+
+#include "platform/Text.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+
+enum ContainerVerdict {
+    CONTAINER_WHOLE,
+    CONTAINER_NOT_CONTAINER,     // no known magic: a plain file
+    CONTAINER_UNREADABLE,        // cannot be opened or read: m_lOsError
+    CONTAINER_HEADER_CUT,        // the file ends inside the 16-byte header
+    CONTAINER_HEADER_EMPTY,      // both sizes 0: its writer never finished it
+    CONTAINER_PAYLOAD_SHORT,     // the file ends m_nDetail bytes before the payload's end
+    CONTAINER_PAYLOAD_LONG,      // m_nDetail bytes follow the declared payload
+    CONTAINER_DATA_SHORT,        // the stream ends after m_nDataBytes of the declared data
+    CONTAINER_DATA_PAST_PAYLOAD, // the data needs bits beyond the payload
+    CONTAINER_DATA_LONG,         // no end code after the declared data: the stream goes on
+    CONTAINER_END_MISPLACED,     // the end code ends in payload byte m_nDetail, not at the declared end
+};
+
+// Hears how far a check has come: nDone of nTotal bytes of data.
+typedef void (*CONTAINER_PROGRESS_PROC)(uint64_t nDone, uint64_t nTotal, void* pContext);
+
+class CContainerCheck {
+public:
+    // Checks the file; the members tell the result.
+    ContainerVerdict Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress = nullptr,
+                         void* pContext = nullptr);
+
+    ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
+    int m_nType = -1;               // the compression type of the magic
+    uint64_t m_nFileBytes = 0;      // size of the file
+    uint64_t m_nDeclaredData = 0;   // the header's uncompressed size
+    uint64_t m_nDeclaredPayload = 0; // the header's payload size
+    uint64_t m_nDataBytes = 0;      // data bytes the stream delivered
+    uint64_t m_nDetail = 0;         // see the verdicts
+    long m_lOsError = 0;
+
+private:
+    ContainerVerdict Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext);
+    ContainerVerdict CheckEndCode(const WCHAR* pszPath, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
+};
