@@ -81,18 +81,18 @@ void PrintTable(const std::vector<ListRow>& rows, bool bHuman)
 
 void PrintRowsJson(const std::vector<ListRow>& rows)
 {
-    nlohmann::json files = nlohmann::json::array();
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
     uint64_t nFile = 0, nData = 0;
     for (const ListRow& row : rows) {
         const uint64_t nExpanded = row.bContainer ? row.nData : row.nFile;
         nFile += row.nFile;
         nData += nExpanded;
-        nlohmann::json entry = {{"name", JsonName(row.name)},
+        nlohmann::ordered_json entry = {{"name", JsonName(row.name)},
                                 {"codec", row.codec},
                                 {"compressed_bytes", row.nFile},
                                 {"expanded_bytes", nExpanded}};
-        entry["ratio_percent"] = row.bContainer && row.nData ? nlohmann::json(100.0 * row.nFile / row.nData)
-                                                            : nlohmann::json(nullptr);
+        entry["ratio_percent"] = row.bContainer && row.nData ? nlohmann::ordered_json(100.0 * row.nFile / row.nData)
+                                                            : nlohmann::ordered_json(nullptr);
         entry["grows"] = row.bContainer && row.nFile > row.nData;
         if (row.bContainer)
             entry["payload_bytes"] = row.nPayload;

@@ -63,9 +63,9 @@ std::string CodecName(int nType)
     }
 }
 
-nlohmann::json CheckJson(const std::string& name, const CContainerCheck& check)
+nlohmann::ordered_json CheckJson(const std::string& name, const CContainerCheck& check)
 {
-    nlohmann::json entry = {{"name", JsonName(name)}, {"status", CheckStatusName(check)}};
+    nlohmann::ordered_json entry = {{"name", JsonName(name)}, {"status", CheckStatusName(check)}};
     if (check.m_nVerdict != CONTAINER_WHOLE)
         entry["reason"] = CheckText(check);
     if (IsCompressedType(check.m_nType)) {
@@ -95,7 +95,7 @@ int RunTestCommand(const ToolArgs& args)
         return parser.UsageError("name the files to test");
 
     CProgressLine line(bQuiet ? PROGRESS_NEVER : bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
-    nlohmann::json entries = nlohmann::json::array();
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     unsigned nFailed = 0;
     for (const std::string& file : files) {
         CContainerCheck check;

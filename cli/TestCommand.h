@@ -13,4 +13,4 @@ const char* CheckStatusName(const CContainerCheck& check);
 // "lzw", "lzss", "huffman", or "plain" for a file without a container.
 std::string CodecName(int nType);
 // One file's entry of test --json.
-nlohmann::json CheckJson(const std::string& name, const CContainerCheck& check);
+nlohmann::ordered_json CheckJson(const std::string& name, const CContainerCheck& check);

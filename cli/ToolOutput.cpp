@@ -143,6 +143,15 @@ std::string FailureText(const TranscodeResult& result)
     return text;
 }
 
+namespace {
+
+std::string ByteCount(uint64_t nBytes)
+{
+    return std::to_string(nBytes) + (nBytes == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
 std::string CheckText(const CContainerCheck& check)
 {
     const std::string nDetail = std::to_string(check.m_nDetail);
@@ -158,9 +167,9 @@ std::string CheckText(const CContainerCheck& check)
     case CONTAINER_HEADER_EMPTY:
         return "the header holds no sizes: its writer never finished it";
     case CONTAINER_PAYLOAD_SHORT:
-        return "ends " + nDetail + " bytes early";
+        return "ends " + ByteCount(check.m_nDetail) + " early";
     case CONTAINER_PAYLOAD_LONG:
-        return "payload continues past the declared size (" + nDetail + " more bytes)";
+        return "payload continues past the declared size (" + ByteCount(check.m_nDetail) + " more)";
     case CONTAINER_DATA_SHORT:
         return "the stream ends after " + std::to_string(check.m_nDataBytes) + " of the " +
                std::to_string(check.m_nDeclaredData) + " bytes the header declares";

@@ -70,6 +70,14 @@ const char EXPAND_HELP[] =
     "      --version      the version\n\n" TOOL_EXIT_HELP;
 
 constexpr char STDIO_NAME[] = "-";
+constexpr char STDIN_LABEL[] = "(standard input)";
+constexpr char STDOUT_LABEL[] = "(standard output)";
+
+// A name in a message: the standard streams by their labels, files escaped.
+std::string Shown(const std::string& name)
+{
+    return name == STDIN_LABEL || name == STDOUT_LABEL ? name : DisplayName(name);
+}
 
 struct TranscodeOptions {
     bool bCompress = true;
@@ -272,12 +280,10 @@ void CTranscodeRun::RunStandardInput()
     TranscodeResult result;
     CSpoolFile spool;
     m_progress.Begin("reading standard input");
-    if (!SpoolStandardInput(spool, &result, &m_progress)) {
-        result.strPath = TZTEXT("(standard input)");
-        return Fail("(standard input): " + FailureText(result));
-    }
+    if (!SpoolStandardInput(spool, &result, &m_progress))
+        return Fail(std::string(STDIN_LABEL) + ": " + FailureText(result));
     m_line.Finish();
-    Transcode(spool.GetPath(), "(standard input)", nullptr, "");
+    Transcode(spool.GetPath(), STDIN_LABEL, nullptr, "");
 }
 
 void CTranscodeRun::Transcode(const TzString& source, const std::string& name, const SourceStamp* pStamp,
@@ -285,9 +291,9 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
 {
     const bool bContainer = DetectCompressionType(source.c_str()) != COMPRESS_NONE;
     if (!m_options.bForce && m_options.bCompress && bContainer)
-        return Fail(DisplayName(name) + ": already a TarnZip container (use -f to compress its content anew)");
+        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress its content anew)");
     if (!m_options.bForce && !m_options.bCompress && !bContainer)
-        return Fail(DisplayName(name) + ": not a TarnZip container (use -f to copy it as it is)");
+        return Fail(Shown(name) + ": not a TarnZip container (use -f to copy it as it is)");
 
     const bool bStdout = ToStandardOutput(removable.empty() ? STDIO_NAME : removable);
     TranscodeResult result;
@@ -298,25 +304,20 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
         if (m_options.bCompress && !m_options.bForce && TzIsTerminal(TZ_STDOUT))
             return Fail("compressed data is not written to a terminal (use -f to force it)");
         if (!TranscodeToStandardOutput(source.c_str(), m_options.nType, &result, &m_progress)) {
-            if (result.strPath.empty() && result.nFailure == TRANSCODE_WRITE)
-                return Fail("(standard output): " + FailureText(result));
-            if (result.strPath == source)
-                result.strPath = TzFromUtf8(name);
-            return Fail(DisplayName(name) + ": " + FailureText(result));
+            if (result.strPath.empty())
+                return Fail(std::string(STDOUT_LABEL) + ": " + FailureText(result));
+            return Fail(Shown(result.strPath == source ? name : TzToUtf8(result.strPath)) + ": " + FailureText(result));
         }
-        target = "(standard output)";
+        target = STDOUT_LABEL;
     } else {
         target = m_options.output.empty() ? DeriveTarget(removable, m_options.bCompress) : m_options.output;
         const TzString targetPath = TzFromUtf8(target);
         if (!m_options.bForce && TzPathExists(targetPath.c_str()))
             return Fail(DisplayName(target) + ": already exists (use -f to replace it)");
         if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result)) {
-            const bool bSource = result.strPath == source;
-            const std::string about = bSource ? name : TzToUtf8(result.strPath);
             // The reason is worked out on the real file, the message names it
             // as the user did.
-            std::string text = FailureText(result);
-            return Fail(DisplayName(about) + ": " + text);
+            return Fail(Shown(result.strPath == source ? name : TzToUtf8(result.strPath)) + ": " + FailureText(result));
         }
     }
     m_line.Finish();
@@ -337,7 +338,7 @@ void CTranscodeRun::Report(const std::string& name, const std::string& target, c
                            double dSeconds)
 {
     // On standard output the data is what is printed: lines only when asked.
-    const bool bStdout = target == "(standard output)";
+    const bool bStdout = target == STDOUT_LABEL;
     if (m_options.bQuiet || (bStdout && !m_options.bVerbose))
         return;
     FILE* out = bStdout ? stderr : stdout;
@@ -345,7 +346,7 @@ void CTranscodeRun::Report(const std::string& name, const std::string& target, c
     const uint64_t nCompressed = m_options.bCompress ? nTarget : nSource;
     const uint64_t nExpanded = m_options.bCompress ? nSource : nTarget;
     std::fprintf(out, "%s %s -> %s (%llu -> %llu bytes, %s)", m_options.bCompress ? "compressed" : "expanded",
-                 DisplayName(name).c_str(), bStdout ? target.c_str() : DisplayName(target).c_str(),
+                 Shown(name).c_str(), Shown(target).c_str(),
                  (unsigned long long)nSource, (unsigned long long)nTarget, RatioText(nCompressed, nExpanded).c_str());
     if (m_options.bVerbose)
         std::fprintf(out, ", %.1f MB/s, %.2f s", dSeconds > 0 ? (double)result.nDataBytes / dSeconds / 1e6 : 0.0,

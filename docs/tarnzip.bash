@@ -6,43 +6,46 @@ _tarnzip()
     COMPREPLY=()
 
     if [ "$COMP_CWORD" -eq 1 ]; then
-        mapfile -t COMPREPLY < <(compgen -W "compress expand info history locale help --help --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "compress expand test list info history locale help -t -l -d --help --version" -- "$cur")
         return
     fi
+
+    case $prev in
+    --codec)
+        mapfile -t COMPREPLY < <(compgen -W "lzw lzss huffman" -- "$cur")
+        return ;;
+    -o | --output | --module)
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return ;;
+    --days | --group | --from | -j | --jobs | --lcid) return ;;
+    esac
 
     local command=${COMP_WORDS[1]} options
     case $command in
     compress)
-        if [ "$prev" = "--codec" ] || [ "$prev" = "-c" ]; then
-            mapfile -t COMPREPLY < <(compgen -W "lzw lzss huffman" -- "$cur")
-            return
-        fi
-        options="-f --force -q --quiet -c --codec -h --help" ;;
-    expand) options="-f --force -q --quiet -h --help" ;;
-    info) options="-h --help" ;;
+        options="-o --output -c --stdout -f --force --rm -k --keep -r --recursive --codec -q --quiet
+            -v --verbose --progress -h --help --version" ;;
+    expand | -d)
+        options="-o --output -c --stdout -f --force --rm -k --keep -r --recursive -q --quiet
+            -v --verbose --progress -h --help --version" ;;
+    test | -t) options="-q --quiet -v --verbose --json --progress -h --help --version" ;;
+    list | info | -l) options="-H --human-readable --json -h --help --version" ;;
     history)
         if [ "$COMP_CWORD" -eq 2 ]; then
-            mapfile -t COMPREPLY < <(compgen -W "compress expand --help" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "compress expand --help --version" -- "$cur")
             return
         fi
-        case $prev in
-        --days | --group | --from | -j | --jobs) return ;;
-        esac
+        options="--days --group -q --quiet -v --verbose --progress -h --help --version"
         if [ "${COMP_WORDS[2]}" = compress ]; then
-            options="--days --group -j --jobs -q --quiet -h --help"
+            options+=" -j --jobs"
         else
-            options="--from --days --group -q --quiet -h --help"
+            options+=" --from"
         fi
         if [[ $cur != -* ]]; then
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
         fi ;;
-    locale)
-        case $prev in
-        --module) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-        --lcid) return ;;
-        esac
-        options="--module --lcid -h --help" ;;
+    locale) options="--module --lcid -h --help --version" ;;
     *) return ;;
     esac
 

@@ -5,7 +5,7 @@
 # README's example is the file that was built.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCONFIG=... -DVERSION=...
-#         -DBINDIR=... -DLIBDIR=... -DINCLUDEDIR=... -DMANDIR=... (relative)
+#         -DBINDIR=... -DLIBDIR=... -DINCLUDEDIR=... -DMANDIR=... -DDATAROOTDIR=... (relative)
 #         -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX=... [-DCXX_FLAGS=...]
 #         [-DPKG_CONFIG=...] [-DTOOLCHAIN_FILE=... -DEMULATOR=...]
 #         [-DWINDOWS=ON] -P InstallTest.cmake
@@ -37,7 +37,8 @@ if(WINDOWS)
   set(ABSENT ${LIBDIR}/libTarnZip.dll.a)
   set(EXE .exe)
 else()
-  set(EXPECTED ${BINDIR}/tarnzip ${LIBDIR}/libtarnzip.a ${LIBDIR}/libTarnZip.so)
+  set(EXPECTED ${BINDIR}/tarnzip ${LIBDIR}/libtarnzip.a ${LIBDIR}/libTarnZip.so
+      ${DATAROOTDIR}/bash-completion/completions/tarnzip)
   set(ABSENT)
   set(EXE)
 endif()
@@ -75,6 +76,17 @@ endif()
 string(REPEAT "01/05/2025 12:00:00 tag.level 21.5 OK\n" 4000 history)
 file(WRITE ${WORK_DIR}/0A250105.hst "${history}")
 run("the installed tool" ${RUN_PROGRAM} ${PREFIX}/${BINDIR}/tarnzip${EXE} compress -q 0A250105.hst)
+
+# The installed tool finds the installed plug-in, and says so.
+run("tarnzip locale" ${RUN_PROGRAM} ${PREFIX}/${BINDIR}/tarnzip${EXE} locale)
+if(WINDOWS)
+  set(plugin "${BINDIR}[/\\]TarnZip\\.dll")
+else()
+  set(plugin "${LIBDIR}/libTarnZip\\.so")
+endif()
+if(NOT RUN_OUTPUT MATCHES "plug-in used: +[^\n]*${plugin} \\(the first")
+  message(FATAL_ERROR "the installed tool did not find the installed plug-in:\n${RUN_OUTPUT}")
+endif()
 
 function(check_example how program)
   run("${how}: the example" ${RUN_PROGRAM} ${program} 0A250105.hsz ${how}.hst)

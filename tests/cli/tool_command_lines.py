@@ -1,0 +1,137 @@
+"""The tool's command lines: operands, options, exit codes, what is written
+and what is left. Run: tool_command_lines.py TARNZIP"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from toolcase import ABSENT, Case, Container, compress_file, run_cases  # noqa: E402
+
+A = b"first file\n" * 300
+B = bytes(range(256)) * 40
+LZW_A = compress_file(A)
+LZW_B = compress_file(B)
+HST = b"history record " * 500
+HSZ = compress_file(HST)
+
+
+def make_link(folder):
+    os.symlink("a.log", os.path.join(folder, "tree", "link.log"))
+
+
+CASES = [
+    # Several files per call, each to its derived name; sources kept.
+    Case("two files, two containers", {"a.log": A, "b.log": B}, ["compress", "a.log", "b.log"], 0,
+         after={"a.log.tz": Container(A), "b.log.tz": Container(B)},
+         out=r"^compressed a\.log -> a\.log\.tz .*\ncompressed b\.log -> b\.log\.tz "),
+    Case("two containers, two files", {"a.log.tz": LZW_A, "0A200101.hsz": HSZ}, ["expand", "a.log.tz", "0A200101.hsz"],
+         0, after={"a.log": A, "0A200101.hst": HST}),
+    Case("history names change extension", {"0A200101.hst": HST}, ["compress", "-q", "0A200101.hst"], 0,
+         after={"0A200101.hsz": Container(HST)}, out=r"\A\Z"),
+    Case("a failing file does not stop the others", {"b.log": B}, ["compress", "missing.log", "b.log"], 1,
+         after={"b.log.tz": Container(B)}, err=r"missing\.log: Couldn't open file! \(No such file"),
+    Case("expanded file without .tz gains .out", {"data.bin": LZW_B}, ["expand", "data.bin"], 0,
+         after={"data.bin.out": B}),
+    # -o, with one input only.
+    Case("-o names the output", {"a.log": A}, ["compress", "a.log", "-o", "out.x"], 0,
+         after={"out.x": Container(A), "a.log.tz": ABSENT}),
+    Case("-o with two inputs is a usage error", {"a.log": A, "b.log": B}, ["compress", "-o", "out", "a.log", "b.log"],
+         2, after={"out": ABSENT, "a.log.tz": ABSENT}, err=r"one FILE only"),
+    Case("-o and -c together", {"a.log": A}, ["compress", "-c", "-o", "x", "a.log"], 2),
+    # An existing destination is never replaced without -f.
+    Case("existing destination kept", {"a.log": A, "a.log.tz": b"mine"}, ["compress", "a.log"], 1,
+         after={"a.log.tz": b"mine"}, err=r"a\.log\.tz: already exists \(use -f"),
+    Case("-f replaces it", {"a.log": A, "a.log.tz": b"mine"}, ["compress", "-f", "a.log"], 0,
+         after={"a.log.tz": Container(A)}),
+    # Sources kept by default; --rm removes them once the output is whole; -k is accepted.
+    Case("--rm removes the source", {"a.log": A}, ["compress", "--rm", "a.log"], 0,
+         after={"a.log": ABSENT, "a.log.tz": Container(A)}),
+    Case("--rm on expand", {"a.log.tz": LZW_A}, ["expand", "--rm", "a.log.tz"], 0,
+         after={"a.log.tz": ABSENT, "a.log": A}),
+    Case("--rm keeps a source whose output failed", {"a.log": A, "a.log.tz": b"mine"}, ["compress", "--rm", "a.log"],
+         1, after={"a.log.tz": b"mine"}),
+    Case("-k is a no-op", {"a.log": A}, ["compress", "-k", "a.log"], 0, after={"a.log.tz": Container(A)}),
+    Case("--rm with -c is a usage error", {"a.log": A}, ["compress", "--rm", "-c", "a.log"], 2),
+    # Combined short options and "--".
+    Case("-fq combined", {"a.log": A, "a.log.tz": b"x"}, ["compress", "-fq", "a.log"], 0,
+         after={"a.log.tz": Container(A)}, out=r"\A\Z"),
+    Case("-kv combined adds the speed", {"a.log": A}, ["compress", "-kv", "a.log"], 0,
+         after={"a.log.tz": Container(A)}, out=r"MB/s"),
+    Case("-- ends the options", {"-dash.log": A}, ["compress", "-q", "--", "-dash.log"], 0,
+         after={"-dash.log.tz": Container(A)}),
+    Case("an unknown option is a usage error", {"a.log": A}, ["compress", "--frobnicate", "a.log"], 2,
+         after={"a.log.tz": ABSENT}, err=r"usage: tarnzip compress"),
+    Case("--codec has no short form", {"a.log": A}, ["compress", "--codec", "huffman", "a.log"], 0,
+         after={"a.log.tz": Container(A, "huffman")}),
+    Case("an unknown codec", {"a.log": A}, ["compress", "--codec", "zip", "a.log"], 2, after={"a.log.tz": ABSENT}),
+    # Containers are not compressed again, plain files not expanded, unless -f.
+    Case("compress refuses a container", {"a.tz": LZW_A}, ["compress", "a.tz"], 1, after={"a.tz.tz": ABSENT},
+         err=r"a\.tz: already a TarnZip container"),
+    Case("compress -f re-encodes its content", {"a.tz": LZW_A}, ["compress", "-f", "--codec", "lzss", "a.tz"], 0,
+         after={"a.tz.tz": Container(A, "lzss")}),
+    Case("expand refuses a plain file", {"plain.hsz": HST}, ["expand", "plain.hsz"], 1, after={"plain.hst": ABSENT},
+         err=r"plain\.hsz: not a TarnZip container"),
+    Case("expand -f copies it", {"plain.hsz": HST}, ["expand", "-f", "plain.hsz"], 0, after={"plain.hst": HST}),
+    Case("a folder needs -r", {"tree/a.log": A}, ["compress", "tree"], 1, err=r"tree: is a folder"),
+    # -r: the files below a folder, containers skipped when compressing, links not followed.
+    Case("-r compresses below a folder", {"tree/a.log": A, "tree/sub/b.log": B, "tree/done.tz": LZW_A},
+         ["compress", "-rv", "tree"], 0,
+         after={"tree/a.log.tz": Container(A), "tree/sub/b.log.tz": Container(B), "tree/done.tz.tz": ABSENT,
+                "tree/link.log.tz": ABSENT},
+         out=r"skipped tree/done\.tz: already a TarnZip container", setup=make_link),
+    Case("-r expands below a folder, plain files skipped", {"tree/a.log.tz": LZW_A, "tree/sub/notes.txt": A},
+         ["expand", "-r", "-v", "tree"], 0,
+         after={"tree/a.log": A, "tree/sub/notes.txt.out": ABSENT}, out=r"skipped tree/sub/notes\.txt: not a TarnZip"),
+    # test and -t.
+    Case("test passes whole containers", {"a.tz": LZW_A, "b.tz": LZW_B}, ["test", "a.tz", "b.tz"], 0,
+         out=r"a\.tz: ok\nb\.tz: ok"),
+    Case("-t names a damaged container and why", {"a.tz": LZW_A, "cut.tz": LZW_B[:-7]}, ["-t", "a.tz", "cut.tz"], 1,
+         err=r"cut\.tz: ends 7 bytes early"),
+    Case("test: payload past the declared size", {"long.tz": LZW_B + b"\0\0"}, ["test", "long.tz"], 1,
+         err=r"payload continues past the declared size \(2 bytes more\)"),
+    Case("test: a container name without a magic", {"plain.hsz": HST}, ["test", "plain.hsz"], 1,
+         err=r"plain\.hsz: not a container"),
+    Case("test writes nothing", {"a.tz": LZW_A}, ["test", "-q", "a.tz"], 0, out=r"\A\Z"),
+    Case("test --json", {"a.tz": LZW_A, "cut.tz": LZW_A[:-1]}, ["test", "--json", "a.tz", "cut.tz"], 1,
+         out=r'"name": "a\.tz",\s*"status": "ok".*"name": "cut\.tz",\s*"status": "damaged",\s*"reason": "ends 1 byte early".*"failed": 1'),
+    # list and -l (info a synonym).
+    Case("list: one aligned table with totals", {"a.tz": LZW_A, "a b.txt": A}, ["list", "a.tz", "a b.txt"], 0,
+         out=r"^codec +compressed +expanded +ratio +name\nlzw +%d +3300 +\d+\.\d%% +a\.tz\nplain +3300 +3300 +- +'a b\.txt'\n"
+             r"total +%d +6600 +\d+\.\d%% +\(2 files\)\n\Z" % (len(LZW_A), len(LZW_A) + 3300)),
+    Case("list: a file that grows says so", {"tiny.tz": compress_file(b"x")}, ["-l", "tiny.tz"], 0,
+         out=r"lzw +\d+ +1 +grows +tiny\.tz"),
+    Case("list: human sizes only when asked", {"b.tz": LZW_B}, ["info", "-H", "b.tz"], 0, out=r"2\.8 KiB +10 KiB"),
+    Case("list --json escapes names", {'q"uote.tz': LZW_A}, ["list", "--json", 'q"uote.tz'], 0,
+         out=r'"name": "q\\"uote\.tz".*"expanded_bytes": 3300'),
+    Case("list: names with odd bytes are escaped", {}, ["list", "odd\x01name"], 1, err=r"'odd\\x01name'"),
+    # History parameters, checked before the job runs.
+    Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,
+         after={"h/0A200101.hsz": ABSENT}),
+    Case("history: --jobs 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "1", "--jobs", "0"], 2),
+    Case("history: a missing folder", {}, ["history", "compress", "nowhere", "--days", "1"], 2, err=r"not a folder"),
+    Case("history: no real date", {"h/0A200101.hsz": HSZ},
+         ["history", "expand", "h", "--from", "02/30/2025", "--days", "1"], 2, err=r"real calendar date"),
+    Case("history: trailing garbage in the date", {"h/0A200101.hsz": HSZ},
+         ["history", "expand", "h", "--from", "11/12/2026x", "--days", "1"], 2),
+    Case("history: --group as the names show it", {"h/0A200101.hst": HST, "h/0B200101.hst": HST},
+         ["history", "compress", "h", "--days", "1", "--group", "0A"], 0,
+         after={"h/0A200101.hst": ABSENT, "h/0A200101.hsz": Container(HST), "h/0B200101.hsz": ABSENT}),
+    Case("history: --group 0x0B and decimal 11 agree", {"h/0B200101.hst": HST},
+         ["history", "compress", "h", "--days", "1", "--group", "11"], 0, after={"h/0B200101.hst": ABSENT, "h/0B200101.hsz": Container(HST)}),
+    Case("history: --group out of range", {"h/0A200101.hst": HST},
+         ["history", "compress", "h", "--days", "1", "--group", "0x100"], 2),
+    Case("history: a day without files stops with 3", {"h/0A200101.hsz": HSZ},
+         ["history", "expand", "h", "--from", "01/01/2020", "--days", "2"], 3,
+         after={"h/0A200101.hst": HST}, err=r"stopped: no compressed history file"),
+    Case("history: leap day is a real date", {"h/0A200229.hsz": HSZ},
+         ["history", "expand", "-q", "h", "--from", "02/29/20", "--days", "1"], 0, after={"h/0A200229.hst": HST}),
+    # Help and version on every command.
+    Case("no command", {}, [], 2, err=r"usage: tarnzip COMMAND"),
+    Case("unknown command", {}, ["squash"], 2),
+    Case("locale names the plug-in it used", {}, ["locale"], 0, out=r"^plug-in used: +\S*(libTarnZip\.so|TarnZip\.dll)"),
+]
+for command in (["compress"], ["expand"], ["test"], ["list"], ["info"], ["history"], ["history", "compress"],
+                ["history", "expand"], ["locale"]):
+    CASES.append(Case("%s --help" % " ".join(command), {}, command + ["--help"], 0, out=r"usage: tarnzip"))
+    CASES.append(Case("%s --version" % " ".join(command), {}, command + ["--version"], 0, out=r"^tarnzip 1\.0\.0$"))
+
+sys.exit(run_cases(CASES))
