@@ -3,6 +3,7 @@
 #include "codec/CompressedFileFactory.h"
 #include "platform/StdStream.h"
 #include "transcode/TranscodeProgress.h"
+#include "transcode/TranscodeSource.h"
 
 #include <algorithm>
 #include <memory>
@@ -91,26 +92,10 @@ BOOL TranscodeToStandardOutput(const WCHAR* pszSource, int nType, TranscodeResul
                                CTranscodeProgress* pProgress)
 {
     TranscodeResult& result = *pResult;
-    const int nSourceType = DetectCompressionType(pszSource);
-    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, nullptr, nSourceType));
+    std::unique_ptr<CCompressedFile> reader = OpenTranscodeSource(pszSource, result);
     if (!reader)
-        return Fail(result, TRANSCODE_NO_READER, pszSource, 0);
+        return FALSE;
     CFileException error;
-    if (!reader->Open(pszSource, CFile::modeRead, &error))
-        return Fail(result, TRANSCODE_OPEN_SOURCE, pszSource, error.m_lOsError);
-    if (reader->m_nCompressionType != nSourceType)
-        return Fail(result, TRANSCODE_READ, pszSource, 0);
-    result.nSourceType = nSourceType;
-    try {
-        result.nSourceBytes = reader->GetLength();
-    } catch (const CFileException& e) {
-        return Fail(result, TRANSCODE_READ, pszSource, e.m_lOsError);
-    }
-    if (nSourceType == COMPRESS_NONE && result.nSourceBytes > 0xFFFFFFFFull)
-        return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
-    if (reader->HeaderIsUnusable(result.nSourceBytes))
-        return Fail(result, TRANSCODE_READ, pszSource, 0);
-
     std::vector<BYTE> block(STREAM_BLOCK_SIZE);
     CSpoolFile spool;
     std::unique_ptr<CCompressedFile> writer;

@@ -4,6 +4,7 @@
 #include "codec/CompressedFileFactory.h"
 #include "transcode/JobStop.h"
 #include "transcode/TranscodeProgress.h"
+#include "transcode/TranscodeSource.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
 
@@ -94,33 +95,10 @@ TzString TranscodeTempPath(const WCHAR* pszTarget)
 
 static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result)
 {
-    // The reader's class follows the source's magic, as the factory picks it
-    // from a path; Open reads the magic once more for the object's type.
-    const int nSourceType = DetectCompressionType(pszSource);
-    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, NullProgressProc, nSourceType));
+    std::unique_ptr<CCompressedFile> reader = OpenTranscodeSource(pszSource, result);
     if (!reader)
-        return Fail(result, TRANSCODE_NO_READER, pszSource, 0);
-    CFileException error;
-    if (!reader->Open(pszSource, CFile::modeRead, &error))
-        return Fail(result, TRANSCODE_OPEN_SOURCE, pszSource, error.m_lOsError);
-    // An unreadable magic counts as no magic. If one of the two readings
-    // failed, the class and the type disagree, and decoding would turn the
-    // file into garbage (or a compressed file into a plain copy of itself).
-    if (reader->m_nCompressionType != nSourceType)
-        return Fail(result, TRANSCODE_READ, pszSource, 0);
-    result.nSourceType = reader->m_nCompressionType;
+        return FALSE;
     const UINT nSize = reader->m_nUncompressedSize;
-    try {
-        result.nSourceBytes = reader->GetLength();
-    } catch (const CFileException& e) {
-        return Fail(result, TRANSCODE_READ, pszSource, e.m_lOsError);
-    }
-    // Sizes are 32-bit in the format: a plain file of 4 GiB or more cannot
-    // be held by a container, nor transferred by its counter.
-    if (reader->m_nCompressionType == COMPRESS_NONE && result.nSourceBytes > 0xFFFFFFFFull)
-        return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
-    if (reader->HeaderIsUnusable(result.nSourceBytes))
-        return Fail(result, TRANSCODE_READ, pszSource, 0);
 
     GlobalBlock block;
     block.hMem = GlobalAlloc(GMEM_FIXED, TRANSCODE_BLOCK_SIZE);
@@ -132,6 +110,7 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     if (!writer)
         return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
     const TzString strTemp = TranscodeTempPath(pszTarget);
+    CFileException error;
     if (!writer->Open(strTemp.c_str(), CFile::modeCreate | CFile::modeWrite, &error))
         return Fail(result, TRANSCODE_OPEN_TARGET, pszTarget, error.m_lOsError);
 
