@@ -10,15 +10,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from toolcase import TOOL, compress_file, run  # noqa: E402
+from toolcase import TOOL, check, compress_file, finish, run  # noqa: E402
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what)
 
 
 def noise(n, seed):
@@ -100,5 +93,4 @@ check(forced.returncode == 0, "-f does not force compressed data to a terminal")
 os.close(master)
 os.close(slave)
 
-print("%d pipe checks failed" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(finish("pipe"))

@@ -12,15 +12,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from toolcase import TOOL  # noqa: E402
+from toolcase import TOOL, check, finish  # noqa: E402
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what)
 
 
 def run_on_terminal(args, cwd, feed=None, feed_seconds=0.0):
@@ -107,5 +100,4 @@ with tempfile.TemporaryDirectory() as folder:
     check(re.search(rb"history compress +\d of 3 files +[\d.]+ MB", screen) is not None,
           "no history progress: %r" % screen[:300])
 
-print("%d progress checks failed" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(finish("progress"))

@@ -131,3 +131,18 @@ def run_cases(cases):
             print("FAIL: %s (%s)\n  %s" % (case.name, " ".join(case.args), "\n  ".join(problems)))
     print("%d of %d command lines failed" % (failed, len(cases)))
     return 1 if failed else 0
+
+
+FAILURES = []
+
+
+def check(condition, what):
+    """One check of a script of checks: reports what failed and goes on."""
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL: " + what)
+
+
+def finish(kind):
+    print("%d %s checks failed" % (len(FAILURES), kind))
+    return 1 if FAILURES else 0
