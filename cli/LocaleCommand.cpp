@@ -56,13 +56,20 @@ const char* Presence(bool bThere)
 #ifndef TARNZIP_LIBDIR_FROM_BINDIR
 #define TARNZIP_LIBDIR_FROM_BINDIR "../lib"
 #endif
-const char* const g_szModuleFolders[] = {TARNZIP_LIBDIR_FROM_BINDIR, ".", ".."};
+const struct {
+    const char* pszFolder;
+    const char* pszWhere;
+} g_moduleFolders[] = {
+    {TARNZIP_LIBDIR_FROM_BINDIR, "the installation's"},
+    {".", "beside the tool"},
+    {"..", "the build tree's"},
+};
 
 // The first of the places that holds the plug-in, or the first place when
-// none does; *pbFound tells which.
-TzString DefaultModulePath(bool* pbFound)
+// none does; *ppszWhere names the place found, or stays null.
+TzString DefaultModulePath(const char** ppszWhere)
 {
-    *pbFound = false;
+    *ppszWhere = nullptr;
     WCHAR szTool[HOST_MODULE_PATH_CHARS];
     WCHAR szName[64];
     if (!TzGetModuleFileName(nullptr, szTool, HOST_MODULE_PATH_CHARS) ||
@@ -73,8 +80,8 @@ TzString DefaultModulePath(bool* pbFound)
         return szName;
     const TzString folder(szTool, (size_t)(pszSeparator - szTool) + 1);
     TzString first;
-    for (const char* pszFolder : g_szModuleFolders) {
-        TzString relative = TzFromUtf8(pszFolder);
+    for (const auto& place : g_moduleFolders) {
+        TzString relative = TzFromUtf8(place.pszFolder);
         for (WCHAR& c : relative)
             if (c == u'/')
                 c = TZ_PATH_SEPARATOR;
@@ -82,7 +89,7 @@ TzString DefaultModulePath(bool* pbFound)
         if (first.empty())
             first = path;
         if (FileExists(path.c_str())) {
-            *pbFound = true;
+            *ppszWhere = place.pszWhere;
             return path;
         }
     }
@@ -213,8 +220,8 @@ int RunLocaleCommand(const ToolArgs& args)
         std::printf("%s\n", TzToUtf8(pszName).c_str());
         return TOOL_EXIT_OK;
     }
-    bool bFound = false;
-    TzString modulePath = module.empty() ? DefaultModulePath(&bFound) : TzFromUtf8(module);
+    const char* pszWhere = nullptr;
+    TzString modulePath = module.empty() ? DefaultModulePath(&pszWhere) : TzFromUtf8(module);
     // The module folder is what the name is cut at.
     if (!modulePath.empty() && !TzStrRChr(modulePath.c_str(), TZ_PATH_SEPARATOR))
         modulePath = TzString(TZTEXT(".")) + TZ_PATH_SEPARATOR + modulePath;
@@ -224,8 +231,8 @@ int RunLocaleCommand(const ToolArgs& args)
     }
     if (module.empty())
         std::printf("plug-in used:          %s (%s)\n", TzToUtf8(modulePath).c_str(),
-                    bFound ? "the first of the installation, beside the tool, the build tree"
-                           : "not found in the installation, beside the tool or in the build tree; "
-                             "name it with --module FILE");
+                    pszWhere ? pszWhere
+                             : "not found in the installation, beside the tool or in the build tree; "
+                               "name it with --module FILE");
     return ShowLocale(modulePath);
 }

@@ -127,7 +127,7 @@ CASES = [
     # Help and version on every command.
     Case("no command", {}, [], 2, err=r"usage: tarnzip COMMAND"),
     Case("unknown command", {}, ["squash"], 2),
-    Case("locale names the plug-in it used", {}, ["locale"], 0, out=r"^plug-in used: +\S*(libTarnZip\.so|TarnZip\.dll)"),
+    Case("locale names the plug-in it used", {}, ["locale"], 0, out=r"^plug-in used: +\S*(libTarnZip\.so|TarnZip\.dll) \(the build tree's\)"),
 ]
 for command in (["compress"], ["expand"], ["test"], ["list"], ["info"], ["history"], ["history", "compress"],
                 ["history", "expand"], ["locale"]):

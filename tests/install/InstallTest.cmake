@@ -84,7 +84,7 @@ if(WINDOWS)
 else()
   set(plugin "${LIBDIR}/libTarnZip\\.so")
 endif()
-if(NOT RUN_OUTPUT MATCHES "plug-in used: +[^\n]*${plugin} \\(the first")
+if(NOT RUN_OUTPUT MATCHES "plug-in used: +[^\n]*${plugin} \\(the installation's\\)")
   message(FATAL_ERROR "the installed tool did not find the installed plug-in:\n${RUN_OUTPUT}")
 endif()
 
