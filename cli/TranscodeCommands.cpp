@@ -258,8 +258,7 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
     const int nType = DetectCompressionType(path.c_str());
     const bool bContainer = nType != COMPRESS_NONE;
     if (bFromWalk && (m_options.bCompress == bContainer)) {
-        // A walk skips what is done already (or has nothing to expand), and
-        // temporary files of writers at work.
+        // A walk skips what is done already, or has nothing to expand.
         if (m_options.bVerbose && !m_options.bQuiet)
             std::printf("skipped %s: %s\n", DisplayName(source).c_str(),
                         bContainer ? "already a TarnZip container" : "not a TarnZip container");
