@@ -103,6 +103,8 @@ CASES = [
     Case("list --json escapes names", {'q"uote.tz': LZW_A}, ["list", "--json", 'q"uote.tz'], 0,
          out=r'"name": "q\\"uote\.tz".*"expanded_bytes": 3300'),
     Case("list: names with odd bytes are escaped", {}, ["list", "odd\x01name"], 1, err=r"'odd\\x01name'"),
+    Case("a name with a byte that is not UTF-8", {"\udcffodd.log": A}, ["compress", "\udcffodd.log"], 0,
+         after={"\udcffodd.log.tz": Container(A)}, out=r"^compressed '\\xFFodd\.log' -> '\\xFFodd\.log\.tz' "),
     # History parameters, checked before the job runs.
     Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,
          after={"h/0A200101.hsz": ABSENT}),

@@ -118,8 +118,9 @@ TEST(ContainerCheckTest, FindsEachDamageInEveryCodec)
                 const ContainerVerdict nVerdict = check.Run(scratch.Wide("x.tz").c_str());
                 SCOPED_TRACE(std::string(g_szCompressionMagic[nType]) + ", " + sample.pszName + ", " + damage.pszName);
                 EXPECT_TRUE(damage.verdicts.count(nVerdict)) << "verdict " << nVerdict;
-                if (damage.nDetail)
+                if (damage.nDetail) {
                     EXPECT_EQ(check.m_nDetail, damage.nDetail);
+                }
                 EXPECT_EQ(check.m_nType, nType);
             }
         }
@@ -144,7 +145,8 @@ TEST(ContainerCheckTest, TellsPlainAndMissingFilesApart)
             WriteWholeFile(scratch / c.pszName, c.content);
         CContainerCheck check;
         EXPECT_EQ(check.Run(scratch.Wide(c.pszName).c_str()), c.nVerdict) << c.pszName;
-        if (c.content.empty())
+        if (c.content.empty()) {
             EXPECT_NE(check.m_lOsError, 0);
+        }
     }
 }
