@@ -1,5 +1,6 @@
 #include "cli/StreamTranscode.h"
 
+#include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
 #include "platform/StdStream.h"
 #include "transcode/TranscodeProgress.h"
@@ -50,6 +51,34 @@ BOOL CopyToStandardOutput(const WCHAR* pszPath, std::vector<BYTE>& block, Transc
         result.nTargetBytes += nGot;
     }
 }
+
+// Blocks from the reader go to the writer of the spool, or straight onto
+// standard output when expanding.
+class CStreamCopy : public CBlockCopy {
+public:
+    CStreamCopy(std::vector<BYTE>& block, CCompressedFile* pWriter, UINT nTotal, CTranscodeProgress* pProgress)
+        : m_block(block), m_pWriter(pWriter), m_nTotal(nTotal), m_pProgress(pProgress)
+    {
+    }
+
+protected:
+    BYTE* NextBlock(UINT) override { return m_block.data(); }
+    void TakeBlock(const BYTE* pData, UINT nCount) override
+    {
+        long lError = 0;
+        if (m_pWriter)
+            m_pWriter->WriteData(pData, nCount);
+        else if (!TzWriteStdout(pData, nCount, &lError))
+            throw CFileException(CFileException::genericException, lError, nullptr);
+        Progress(m_pProgress, m_nDone + nCount, m_nTotal);
+    }
+
+private:
+    std::vector<BYTE>& m_block;
+    CCompressedFile* m_pWriter;
+    UINT m_nTotal;
+    CTranscodeProgress* m_pProgress;
+};
 
 } // namespace
 
@@ -108,36 +137,15 @@ BOOL TranscodeToStandardOutput(const WCHAR* pszSource, int nType, TranscodeResul
     }
 
     const UINT nSize = reader->m_nUncompressedSize;
-    UINT nLeft = nSize;
-    while (nLeft > 0) {
-        const UINT nWant = std::min(nLeft, STREAM_BLOCK_SIZE);
-        UINT nGot;
-        try {
-            nGot = reader->Read(block.data(), nWant);
-        } catch (const CFileException& e) {
-            return Fail(result, TRANSCODE_READ, pszSource, e.m_lOsError);
-        }
-        if (reader->ReadPastEnd())
-            return Fail(result, TRANSCODE_READ, pszSource, 0);
-        if (writer) {
-            try {
-                if (nGot > 0)
-                    writer->WriteData(block.data(), nGot);
-            } catch (const CFileException& e) {
-                return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
-            }
-        } else {
-            long lError = 0;
-            if (nGot > 0 && !TzWriteStdout(block.data(), nGot, &lError))
-                return Fail(result, TRANSCODE_WRITE, nullptr, lError);
-            result.nTargetBytes += nGot;
-        }
-        result.nDataBytes += nGot;
-        Progress(pProgress, result.nDataBytes, nSize);
-        if (nGot < nWant)
-            return Fail(result, TRANSCODE_READ, pszSource, 0);
-        nLeft -= nGot;
-    }
+    CStreamCopy copy(block, writer.get(), nSize, pProgress);
+    const int nCopied = copy.Run(*reader, nSize, STREAM_BLOCK_SIZE);
+    result.nDataBytes = copy.m_nDone;
+    if (!writer)
+        result.nTargetBytes = copy.m_nDone;
+    if (nCopied == COMPRESS_COPY_WRITE_ERROR)
+        return Fail(result, TRANSCODE_WRITE, nullptr, copy.m_lOsError);
+    if (nCopied != COMPRESS_COPY_DONE)
+        return Fail(result, TRANSCODE_READ, pszSource, copy.m_lOsError);
     reader.reset();
     if (!writer)
         return TRUE;

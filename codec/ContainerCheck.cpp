@@ -1,5 +1,6 @@
 #include "codec/ContainerCheck.h"
 
+#include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
 #include "codec/LzwFile.h"
 
@@ -12,6 +13,30 @@ namespace {
 constexpr UINT CHECK_BLOCK_SIZE = 1u << 20;
 // The LZSS end token: a 0 bit, then a position of 0 in 12 bits.
 constexpr UINT CHECK_LZSS_END_BITS = 13;
+
+// The data is read into one block and dropped; only its amount counts.
+class CCheckCopy : public CBlockCopy {
+public:
+    CCheckCopy(uint64_t nTotal, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext)
+        : m_block((size_t)std::min<uint64_t>(CHECK_BLOCK_SIZE, std::max<uint64_t>(nTotal, 1))), m_nTotal(nTotal),
+          m_pfnProgress(pfnProgress), m_pContext(pContext)
+    {
+    }
+
+protected:
+    BYTE* NextBlock(UINT) override { return m_block.data(); }
+    void TakeBlock(const BYTE*, UINT nCount) override
+    {
+        if (m_pfnProgress)
+            m_pfnProgress(m_nDone + nCount, m_nTotal, m_pContext);
+    }
+
+private:
+    std::vector<BYTE> m_block;
+    uint64_t m_nTotal;
+    CONTAINER_PROGRESS_PROC m_pfnProgress;
+    void* m_pContext;
+};
 
 } // namespace
 
@@ -69,19 +94,21 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
         return CONTAINER_PAYLOAD_LONG;
     }
 
-    std::vector<BYTE> block(std::min<uint64_t>(CHECK_BLOCK_SIZE, std::max<uint64_t>(m_nDeclaredData, 1)));
-    while (m_nDataBytes < m_nDeclaredData) {
-        const UINT nWant = (UINT)std::min<uint64_t>(block.size(), m_nDeclaredData - m_nDataBytes);
-        const UINT nGot = reader->Read(block.data(), nWant);
-        m_nDataBytes += nGot;
+    CCheckCopy copy(m_nDeclaredData, pfnProgress, pContext);
+    const int nCopied = copy.Run(*reader, (UINT)m_nDeclaredData, CHECK_BLOCK_SIZE);
+    m_nDataBytes = copy.m_nDone;
+    switch (nCopied) {
+    case COMPRESS_COPY_DONE:
+        break;
+    case COMPRESS_COPY_READ_ERROR:
+        m_lOsError = copy.m_lOsError;
+        return CONTAINER_UNREADABLE;
+    case COMPRESS_COPY_PAST_END:
         // The file is exactly as long as its header says here, so bits from
         // beyond its end are bits beyond the payload.
-        if (reader->ReadPastEnd())
-            return CONTAINER_DATA_PAST_PAYLOAD;
-        if (nGot < nWant)
-            return CONTAINER_DATA_SHORT;
-        if (pfnProgress)
-            pfnProgress(m_nDataBytes, m_nDeclaredData, pContext);
+        return CONTAINER_DATA_PAST_PAYLOAD;
+    default:
+        return CONTAINER_DATA_SHORT;
     }
 
     const uint64_t nBitPos = reader->PayloadBitsRead();

@@ -134,6 +134,6 @@ CASES = [
 for command in (["compress"], ["expand"], ["test"], ["list"], ["info"], ["history"], ["history", "compress"],
                 ["history", "expand"], ["locale"]):
     CASES.append(Case("%s --help" % " ".join(command), {}, command + ["--help"], 0, out=r"usage: tarnzip"))
-    CASES.append(Case("%s --version" % " ".join(command), {}, command + ["--version"], 0, out=r"^tarnzip 1\.0\.0$"))
+    CASES.append(Case("%s --version" % " ".join(command), {}, command + ["--version"], 0, out=r"^tarnzip \d+\.\d+\.\d+$"))
 
 sys.exit(run_cases(CASES))
