@@ -158,6 +158,14 @@ struct VerifyProgress {
 int RunHistoryViewCommand(const ToolArgs& args)
 {
     const bool bVerify = args[0] == "verify";
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--version") {
+            std::printf("%s\n", TOOL_VERSION);
+            return TOOL_EXIT_OK;
+        }
+    }
     ViewArgs view;
     bool bHelp = false;
     const std::string problem = ParseViewArgs(args, bVerify, &view, &bHelp);

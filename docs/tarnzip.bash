@@ -32,15 +32,15 @@ _tarnzip()
     list | info | -l) options="-H --human-readable --json -h --help --version" ;;
     history)
         if [ "$COMP_CWORD" -eq 2 ]; then
-            mapfile -t COMPREPLY < <(compgen -W "compress expand --help --version" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "compress expand status verify --help --version" -- "$cur")
             return
         fi
-        options="--days --group -q --quiet -v --verbose --progress -h --help --version"
-        if [ "${COMP_WORDS[2]}" = compress ]; then
-            options+=" -j --jobs"
-        else
-            options+=" --from"
-        fi
+        case ${COMP_WORDS[2]} in
+        compress) options="--days --group -j --jobs -q --quiet -v --verbose --progress -h --help --version" ;;
+        expand) options="--from --days --group -q --quiet -v --verbose --progress -h --help --version" ;;
+        status) options="--group --from --days --json -h --help --version" ;;
+        *) options="--group --from --days -j --jobs --json -h --help --version" ;;
+        esac
         if [[ $cur != -* ]]; then
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return

@@ -132,7 +132,7 @@ CASES = [
     Case("locale names the plug-in it used", {}, ["locale"], 0, out=r"^plug-in used: +\S*(libTarnZip\.so|TarnZip\.dll) \(the build tree's\)"),
 ]
 for command in (["compress"], ["expand"], ["test"], ["list"], ["info"], ["history"], ["history", "compress"],
-                ["history", "expand"], ["locale"]):
+                ["history", "expand"], ["history", "status"], ["history", "verify"], ["locale"]):
     CASES.append(Case("%s --help" % " ".join(command), {}, command + ["--help"], 0, out=r"usage: tarnzip"))
     CASES.append(Case("%s --version" % " ".join(command), {}, command + ["--version"], 0, out=r"^tarnzip \d+\.\d+\.\d+$"))
 

@@ -14,7 +14,8 @@ completion = open(sys.argv[3], encoding="utf-8").read()
 man_plain = man.replace("\\-", "-").replace("\\fB", "").replace("\\fR", "").replace("\\fI", "")
 failures = []
 
-commands = [["compress"], ["expand"], ["test"], ["list"], ["history", "compress"], ["history", "expand"], ["locale"]]
+commands = [["compress"], ["expand"], ["test"], ["list"], ["history", "compress"], ["history", "expand"],
+            ["history", "status"], ["history", "verify"], ["locale"]]
 for command in commands:
     helptext = run(command + ["--help"]).stdout.decode()
     options = set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*|-[a-zA-Z])\b", helptext))
