@@ -91,7 +91,7 @@ void PrintRowsJson(const std::vector<ListRow>& rows)
                                 {"codec", row.codec},
                                 {"compressed_bytes", row.nFile},
                                 {"expanded_bytes", nExpanded}};
-        entry["ratio_percent"] = row.bContainer && row.nData ? nlohmann::ordered_json(100.0 * row.nFile / row.nData)
+        entry["ratio_percent"] = row.bContainer && row.nData ? nlohmann::ordered_json(100.0 * (double)row.nFile / (double)row.nData)
                                                             : nlohmann::ordered_json(nullptr);
         entry["grows"] = row.bContainer && row.nFile > row.nData;
         if (row.bContainer)
