@@ -8,6 +8,8 @@ CToolParser::CToolParser(const char* pszCommand, const char* pszUsage, const cha
     : m_app(pszCommand), m_command(pszCommand), m_pszUsage(pszUsage), m_pszHelp(pszHelp)
 {
     m_app.set_help_flag();
+    // "/path" is a file name on every system, never an option.
+    m_app.allow_windows_style_options(false);
     m_app.add_flag("-h,--help", m_bHelp);
     m_app.add_flag("--version", m_bVersion);
 }

@@ -199,6 +199,28 @@ TEST_F(DllHostTest, ThousandsOfLoadsUnloadingRightAfterAJobOrWithoutOne)
     }
 }
 
+namespace {
+
+// Runs tarnzip.exe with the arguments in the folder and returns its exit
+// status.
+DWORD RunTool(const std::wstring& tool, const std::wstring& arguments, const std::wstring& folder)
+{
+    std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+        return 99;
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD dwExit = 99;
+    GetExitCodeProcess(pi.hProcess, &dwExit);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return dwExit;
+}
+
+} // namespace
+
 TEST_F(DllHostTest, ToolTakesUnicodeArguments)
 {
     const std::wstring tool = ToolPath();
@@ -206,18 +228,17 @@ TEST_F(DllHostTest, ToolTakesUnicodeArguments)
     const std::wstring source = Path(L"d\u00e4t\u00e4-\u03a9-\u4e2d.txt");
     const std::wstring target = Path(L"\u00e9t\u00e9.tz");
     ASSERT_TRUE(WriteFileW(source, BytesOf("abc")));
-    std::wstring commandLine = L"\"" + tool + L"\" compress -q \"" + source + L"\" -o \"" + target + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD dwExit = 99;
-    GetExitCodeProcess(pi.hProcess, &dwExit);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(dwExit, 0u);
+    EXPECT_EQ(RunTool(tool, L"compress -q \"" + source + L"\" -o \"" + target + L"\"", m_folder), 0u);
     EXPECT_EQ(ReadFileW(target), Bytes(g_abcPacked, g_abcPacked + sizeof g_abcPacked));
+}
+
+TEST_F(DllHostTest, ToolTakesAnOperandStartingWithASlashForAFileNotAnOption)
+{
+    const std::wstring tool = ToolPath();
+    ASSERT_FALSE(tool.empty()) << "TARNZIP_TOOL names tarnzip.exe";
+    // A file that is not there fails (1); an option the tool does not know
+    // would be a usage error (2).
+    EXPECT_EQ(RunTool(tool, L"list /tarnzip-no-such-folder/x.tz", m_folder), 1u);
 }
 
 } // namespace
