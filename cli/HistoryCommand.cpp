@@ -161,6 +161,11 @@ public:
             break;
         case HISTORY_FAILED: {
             ++m_nFailed;
+            if (event.nKeep != HISTORY_KEEP_NONE) {
+                std::fprintf(stderr, "%-10s %s: %s\n", "failed", name.c_str(),
+                             TzToUtf8(HistoryKeepText(event.nKeep)).c_str());
+                break;
+            }
             const TranscodeResult& result = *event.pResult;
             std::fflush(stdout);
             std::fprintf(stderr, "%-10s %s: %s %s (left as it was)\n", "failed", name.c_str(),

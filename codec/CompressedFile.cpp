@@ -11,15 +11,20 @@ CCompressedFile::~CCompressedFile()
 {
     if (m_bOpen) {
         try {
-            CloseChannel();
+            CloseChannel(FALSE);
         } catch (...) {
             // A destructor cannot report; the file is closed either way.
         }
     }
 }
 
-BOOL CCompressedFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
+BOOL CCompressedFile::Open(const WCHAR* pszFileName, UINT nOpenFlagsGiven, CFileException* pError)
 {
+    // How a file is created is the file's business; the codec only sees the
+    // mode.
+    const UINT nOpenFlags = nOpenFlagsGiven & ~(UINT)CFile::modeNoReplace;
+    if (nOpenFlags != nOpenFlagsGiven && nOpenFlags != (CFile::modeCreate | CFile::modeWrite))
+        return FALSE;
     if (!AllocBuffer())
         return FALSE;
     if (nOpenFlags != CFile::modeRead && nOpenFlags != CFile::modeWrite &&
@@ -35,7 +40,7 @@ BOOL CCompressedFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileExcep
     m_nHeaderPos = COMPRESS_MAGIC_SIZE;
     m_nOpenFlags = nOpenFlags;
 
-    if (!m_pRaw->Open(pszFileName, nOpenFlags, pError))
+    if (!m_pRaw->Open(pszFileName, IsMemory() ? nOpenFlags : nOpenFlagsGiven, pError))
         return FALSE;
     const ULONGLONG nLength = m_pRaw->GetLength();
     // Sizes are 32-bit in the format; a longer file is read up to 4 GiB.
@@ -81,17 +86,16 @@ void CCompressedFile::Close()
 {
     if (!m_bOpen)
         return;
-    const BOOL bPatch = IsWriting() && EndStream();
-    CloseChannel();
-    if (bPatch)
-        PatchHeader();
+    CloseChannel(IsWriting() && EndStream());
 }
 
-void CCompressedFile::CloseChannel()
+void CCompressedFile::CloseChannel(BOOL bPatchHeader)
 {
     m_bOpen = FALSE;
     try {
         EndTransfers();
+        if (bPatchHeader)
+            PatchHeader();
     } catch (...) {
         try {
             m_pRaw->Close();

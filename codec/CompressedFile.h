@@ -18,7 +18,8 @@ public:
     ~CCompressedFile() override;
 
     // Accepts modeRead, modeWrite (append a header-less part to an existing
-    // file) and modeCreate | modeWrite. Reading and appending take the type
+    // file) and modeCreate | modeWrite, the last also with
+    // CFile::modeNoReplace. Reading and appending take the type
     // from the file's own magic; creating writes the object's type's header.
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
     // Expands up to nCount bytes; the base class has nothing to expand.
@@ -26,8 +27,8 @@ public:
     // Compresses nCount bytes; the base class does nothing.
     virtual void WriteData(const BYTE* pData, UINT nCount);
     // Ends the codec's stream when writing (EndStream), writes out the byte
-    // buffer, releases it, closes the file and patches the header when the
-    // codec has one. Raises CFileException when it cannot be patched.
+    // buffer, patches the header when the codec has one, releases the buffer
+    // and closes the file. Raises CFileException when it cannot be patched.
     void Close() override;
 
     // Memory mode. While memory is attached, Open, Close, the byte channel's
@@ -61,9 +62,10 @@ protected:
     // no header) writes nothing and returns FALSE.
     virtual BOOL EndStream();
 
-    // Rewrites the two header counters in place, by reopening the file.
-    // Raises CFileException when that fails, so a file with zeros in its
-    // header never passes as written.
+    // Rewrites the two header counters in place, through the raw channel
+    // while it is still open: a path is never reopened, as another process
+    // could have put something else under it. Raises CFileException when
+    // that fails, so a file with zeros in its header never passes as written.
     void PatchHeader();
     bool IsWriting() const { return m_nOpenFlags != CFile::modeRead; }
 
@@ -72,9 +74,10 @@ protected:
     UINT m_nOpenFlags = 0;
 
 private:
-    // Writes out the byte buffer and closes the raw channel: all of Close
-    // but the codec's end and the header patch, and all the destructor does.
-    void CloseChannel();
+    // Writes out the byte buffer, patches the header when asked, and closes
+    // the raw channel: all of Close but the codec's end, and (without the
+    // patch) all the destructor does.
+    void CloseChannel(BOOL bPatchHeader);
 
     CFileChannel m_fileChannel;
     CMemoryChannel m_memoryChannel;

@@ -17,7 +17,6 @@ BOOL CFileChannel::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileExceptio
             *pError = CFileException(CFileException::badPath, 0, nullptr);
         return FALSE;
     }
-    TzStrCopy(m_szFileName, COMPRESS_MAX_PATH, pszFileName);
     return m_file.CFile::Open(pszFileName, nOpenFlags, pError);
 }
 
@@ -48,11 +47,6 @@ void CFileChannel::Close()
 
 void CFileChannel::Rewrite(UINT nPos, const BYTE* pData, UINT nCount)
 {
-    CFile file;
-    CFileException error;
-    if (!file.Open(m_szFileName, CFile::modeWrite, &error))
-        throw error;
-    file.Seek(nPos, CFile::begin);
-    file.Write(pData, nCount);
-    file.Close();
+    m_file.CFile::Seek(nPos, CFile::begin);
+    m_file.CFile::Write(pData, nCount);
 }

@@ -9,18 +9,17 @@ public:
     explicit CFileChannel(CFile& file) : m_file(file) {}
 
     int DetectType(const WCHAR* pszFileName) const override;
-    // Refuses a path longer than the copy kept for Rewrite, rather than cut
-    // it into the name of another file.
+    // Refuses a path of COMPRESS_MAX_PATH characters or more, as a codec
+    // object always has.
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError) override;
     UINT Read(void* pBuffer, UINT nCount) override;
     void Write(const void* pData, UINT nCount) override;
     ULONGLONG Seek(LONGLONG lOffset, UINT nFrom) override;
     ULONGLONG GetLength() const override;
     void Close() override;
-    // Reopens the file by the name given to Open.
+    // Through the open file, never by its name.
     void Rewrite(UINT nPos, const BYTE* pData, UINT nCount) override;
 
 private:
     CFile& m_file;
-    WCHAR m_szFileName[COMPRESS_MAX_PATH] = {};
 };

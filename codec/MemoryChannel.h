@@ -13,7 +13,7 @@ public:
     // The nSize bytes at pData, which stay the caller's and must outlive
     // the reading.
     void Attach(const BYTE* pData, size_t nSize);
-    // *pSink, which must outlive the writing and the header patch after it.
+    // *pSink, which must outlive the writing.
     void Attach(std::vector<BYTE>* pSink);
     void Detach();
     bool IsAttached() const { return m_pData || m_pSink; }
@@ -26,7 +26,7 @@ public:
     void Write(const void* pData, UINT nCount) override;
     ULONGLONG Seek(LONGLONG lOffset, UINT nFrom) override;
     ULONGLONG GetLength() const override;
-    // The memory stays attached: the header patch after Close writes to it.
+    // The memory stays attached.
     void Close() override {}
     // A sink cut short since Open wrote there (or memory that is only
     // read) fails as a vanished file does.

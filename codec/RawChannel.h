@@ -13,15 +13,15 @@ public:
     // The type the channel's first bytes name, before it is opened (for
     // reading and appending, which take the type from the data itself).
     virtual int DetectType(const WCHAR* pszFileName) const = 0;
-    // Opens with one of the three flag values a codec object accepts.
+    // Opens with one of the flag values a codec object accepts.
     virtual BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError) = 0;
     virtual UINT Read(void* pBuffer, UINT nCount) = 0;
     virtual void Write(const void* pData, UINT nCount) = 0;
     virtual ULONGLONG Seek(LONGLONG lOffset, UINT nFrom) = 0;
     virtual ULONGLONG GetLength() const = 0;
     virtual void Close() = 0;
-    // After Close: puts nCount bytes at nPos of what was written, without
-    // changing its length (the header patch). Raises CFileException when
-    // that cannot be done.
+    // After the last Write, before Close: puts nCount bytes at nPos of what
+    // was written, without changing its length (the header patch). Raises
+    // CFileException when that cannot be done.
     virtual void Rewrite(UINT nPos, const BYTE* pData, UINT nCount) = 0;
 };

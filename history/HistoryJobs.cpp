@@ -78,6 +78,42 @@ BOOL PrepareFolder(HistoryJobRecord& job)
     return TRUE;
 }
 
+// A writer that was killed leaves its temporary file; none takes a day.
+// Only the temporary files of history files go, and only regular files.
+void RemoveStaleTemporaryFiles(const WCHAR* pszFolder)
+{
+    const int64_t nLimit = (TzCurrentTime() - HISTORY_DAY_SECONDS) * 1000000000;
+    CFileSearch search;
+    if (!search.FindFirst((TzString(pszFolder) + TZTEXT("*") + TRANSCODE_TEMP_SUFFIX).c_str()))
+        return;
+    do {
+        TzString target, other;
+        if (!TranscodeTempTarget(search.GetFileName(), &target) ||
+            !(ChangeHistoryExtension(target.c_str(), HISTORY_EXT_PLAIN, HISTORY_EXT_PLAIN, &other) ||
+              ChangeHistoryExtension(target.c_str(), HISTORY_EXT_COMPRESSED, HISTORY_EXT_COMPRESSED, &other)))
+            continue;
+        const TzString path = TzString(pszFolder) + search.GetFileName();
+        TzFileInfo info;
+        if (TzGetFileInfo(path.c_str(), &info, FALSE) && info.nKind == TZ_FILE_REGULAR && info.nModified < nLimit)
+            TzDeleteFile(path.c_str());
+    } while (search.FindNext());
+}
+
+// Deletes the history file if it is still the one compressed: the same
+// file, not written to nor cut since it was opened, and no link.
+void DeleteIfUnchanged(const TzString& source, const TzFileInfo& compressed, HistoryFileEvent& event)
+{
+    TzFileInfo now;
+    if (!TzGetFileInfo(source.c_str(), &now, FALSE) || !TzSameFileState(now, compressed)) {
+        event.nOutcome = HISTORY_FAILED;
+        event.nKeep = HISTORY_KEEP_CHANGED;
+        return;
+    }
+    event.nOutcome = HISTORY_DONE;
+    if (!TzDeleteFile(source.c_str()))
+        event.lDeleteError = TzLastOsError();
+}
+
 int64_t ResolveNow(int64_t nNow)
 {
     return nNow == HISTORY_NOW_CLOCK ? TzCurrentTime() : nNow;
@@ -85,8 +121,43 @@ int64_t ResolveNow(int64_t nNow)
 
 } // namespace
 
+const WCHAR* HistoryKeepText(HistoryKeepReason nKeep)
+{
+    switch (nKeep) {
+    case HISTORY_KEEP_NONE:
+        break;
+    case HISTORY_KEEP_CHANGED:
+        return TZTEXT("changed while it was compressed; kept");
+    case HISTORY_KEEP_ARCHIVE_MORE:
+        return TZTEXT("the existing archive holds more data; both kept");
+    case HISTORY_KEEP_NOT_REGULAR:
+        return TZTEXT("not a regular file (a link?); left alone");
+    }
+    return TZTEXT("");
+}
+
+BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                         TranscodeResult* pResult)
+{
+    *pVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
+    TzFileInfo archive, plain;
+    if (TzGetFileInfo(pszTarget, &archive, FALSE) && archive.nKind == TZ_FILE_REGULAR &&
+        TzGetFileInfo(pszSource, &plain, TRUE)) {
+        *pVerdict = TranscodeCompareArchive(pszTarget, pszSource);
+        if (*pVerdict == TRANSCODE_ARCHIVE_MORE || *pVerdict == TRANSCODE_ARCHIVE_SAME) {
+            *pResult = TranscodeResult();
+            pResult->sourceInfo = plain;
+            pResult->nSourceBytes = pResult->nDataBytes = plain.nSize;
+            pResult->nTargetBytes = archive.nSize;
+            return FALSE;
+        }
+    }
+    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult);
+}
+
 HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
                                      CHistoryTranscoder* pTranscoder)
+
 {
     nNow = ResolveNow(nNow);
     // Days 0 would compress nothing, and negative days every file up to now,
@@ -98,6 +169,8 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
         return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
+    if (!pTranscoder || !pTranscoder->Rehearses())
+        RemoveStaleTemporaryFiles(job.pszPath);
     const int64_t nMaxAge = (int64_t)job.nDays * HISTORY_DAY_SECONDS;
 
     CFileSearch search;
@@ -132,16 +205,26 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
 
         TranscodeResult result;
         HistoryFileEvent event = TranscodeEvent(pszName, source, target, &result);
+        event.nOutcome = HISTORY_FAILED;
+        // A link is never followed into a deletion, nor read: only the
+        // folder's own regular files are history files.
+        TzFileInfo seen;
+        if (TzGetFileInfo(source.c_str(), &seen, FALSE) && seen.nKind != TZ_FILE_REGULAR) {
+            event.nKeep = HISTORY_KEEP_NOT_REGULAR;
+            Report(pObserver, event);
+            continue;
+        }
         // TRUE means the compressed file is complete, on the disk and under
         // its final name; only then may the history file go.
-        if (pTranscoder ? pTranscoder->Transcode(source.c_str(), target.c_str(), COMPRESS_LZW, &result)
-                        : TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_LZW, &result)) {
-            event.nOutcome = HISTORY_DONE;
-            if (!TzDeleteFile(source.c_str()))
-                event.lDeleteError = TzLastOsError();
-        } else {
-            event.nOutcome = HISTORY_FAILED;
-        }
+        TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
+        const BOOL bOk = pTranscoder ? pTranscoder->Compress(source.c_str(), target.c_str(), &nVerdict, &result)
+                                     : CompressHistoryFile(source.c_str(), target.c_str(), &nVerdict, &result);
+        // History files only grow during their day: a shorter one is not
+        // the newer truth, and the archive stays with it.
+        if (nVerdict == TRANSCODE_ARCHIVE_MORE)
+            event.nKeep = HISTORY_KEEP_ARCHIVE_MORE;
+        else if (bOk || nVerdict == TRANSCODE_ARCHIVE_SAME)
+            DeleteIfUnchanged(source, result.sourceInfo, event);
         Report(pObserver, event);
     } while (search.FindNext());
     search.Close();
@@ -164,6 +247,7 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
         return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
+    RemoveStaleTemporaryFiles(job.pszPath);
 
     for (int nDay = 0; nDay < job.nDays; ++nDay, t = NextHistoryDay(t)) {
         WCHAR szPattern[HISTORY_PATTERN_CHARS];

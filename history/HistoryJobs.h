@@ -43,6 +43,18 @@ enum HistorySkipReason {
     HISTORY_SKIP_EXISTS,     // expansion: the history file is there already
 };
 
+// Why a history file stays although its compression may have worked; the
+// file counts as failed.
+enum HistoryKeepReason {
+    HISTORY_KEEP_NONE,
+    HISTORY_KEEP_CHANGED,       // written to, cut or replaced while it was compressed
+    HISTORY_KEEP_ARCHIVE_MORE,  // the compressed file there is whole and holds more data
+    HISTORY_KEEP_NOT_REGULAR,   // the name is a link (or something else): never read nor deleted
+};
+
+// The user's text for a reason ("changed while it was compressed; kept").
+const WCHAR* HistoryKeepText(HistoryKeepReason nKeep);
+
 enum HistoryStopReason {
     HISTORY_STOP_DAYS,         // days 0 or negative
     HISTORY_STOP_GROUP,        // a group above 255
@@ -61,6 +73,7 @@ struct HistoryFileEvent {
     const WCHAR* pszTarget = nullptr;
     const TranscodeResult* pResult = nullptr; // done or failed: what the transcoder did
     long lDeleteError = 0;                    // compressed, but the history file could not be deleted
+    HistoryKeepReason nKeep = HISTORY_KEEP_NONE; // failed: kept for this reason (pResult may tell of success)
 };
 
 // Hears of every file a job handles and of the reason it stopped early. The
@@ -74,14 +87,27 @@ public:
     virtual void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) = 0;
 };
 
-// How a batch job transcodes a file. Without one, the jobs call
-// TranscodeFileEx; the tool's parallel compression gives one that hands back
-// results worked out ahead on other threads.
+// One history file's compression, short of deleting it. A compressed file
+// already under the target's name that is whole and holds more data than
+// the history file (*pVerdict TRANSCODE_ARCHIVE_MORE), or exactly its bytes
+// (TRANSCODE_ARCHIVE_SAME, pResult->sourceInfo then describing the history
+// file as compared), is left as it is and FALSE returned; otherwise as
+// TranscodeFileEx into the target.
+BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                         TranscodeResult* pResult);
+
+// How the compression job compresses a file. Without one, the job calls
+// CompressHistoryFile; the tool's parallel compression gives one that hands
+// back results worked out ahead on other threads.
 class CHistoryTranscoder {
 public:
     virtual ~CHistoryTranscoder() = default;
-    // As TranscodeFileEx.
-    virtual BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult) = 0;
+    // As CompressHistoryFile.
+    virtual BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                          TranscodeResult* pResult) = 0;
+    // TRUE for a pass that only lists the files it would compress: the job
+    // then removes nothing of the folder's.
+    virtual bool Rehearses() const { return false; }
 };
 
 // How a batch job ended.
@@ -95,12 +121,16 @@ constexpr int64_t HISTORY_NOW_CLOCK = INT64_MIN;
 
 // Compresses every history file of the folder whose date is more than nDays
 // days before now into a compressed history file of the same name, and
-// deletes the history file once that is in place. HISTORY_JOB_DONE when the
+// deletes the history file once that is in place, if it is still the file
+// that was compressed (same file, size and time). HISTORY_JOB_DONE when the
 // folder was searched, HISTORY_JOB_STOPPED (nothing touched) for days 0 or
 // negative, a group above 255 or an unusable folder.
 HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
                                      int64_t nNow = HISTORY_NOW_CLOCK, CHistoryTranscoder* pTranscoder = nullptr);
 
+// Both jobs first remove the temporary files of history files that a killed
+// writer left in the folder more than a day ago.
+//
 // Expands the compressed history files of nDays days from the start date
 // into history files that are not there yet; the compressed files stay.
 // HISTORY_JOB_DONE when every day was handled; HISTORY_JOB_STOPPED for a date

@@ -15,15 +15,20 @@ namespace {
 struct CPlannedFile {
     TzString strSource;
     TzString strTarget;
-    int nType = 0;
+    TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
     TranscodeResult result;
     BOOL bOk = FALSE;
     std::atomic<bool> bDone {false};
 
     void Run()
     {
-        bOk = TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result);
+        bOk = CompressHistoryFile(strSource.c_str(), strTarget.c_str(), &nVerdict, &result);
         bDone.store(true, std::memory_order_release);
+    }
+    void Wait() const
+    {
+        while (!bDone.load(std::memory_order_acquire))
+            TzSleep(1);
     }
 };
 
@@ -34,16 +39,18 @@ typedef std::vector<std::unique_ptr<CPlannedFile>> PlannedFiles;
 class CPlanner : public CHistoryTranscoder {
 public:
     explicit CPlanner(PlannedFiles& files) : m_files(files) {}
-    BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult) override
+    BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                  TranscodeResult* pResult) override
     {
         std::unique_ptr<CPlannedFile> file(new CPlannedFile);
         file->strSource = pszSource;
         file->strTarget = pszTarget;
-        file->nType = nType;
         m_files.push_back(std::move(file));
+        *pVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
         pResult->nFailure = TRANSCODE_READ;
         return FALSE;
     }
+    bool Rehearses() const override { return true; }
 
 private:
     PlannedFiles& m_files;
@@ -74,11 +81,14 @@ public:
         ++m_nNext;
         return true;
     }
-    // No file is taken from now on.
-    void Close()
+    // No file is taken from now on; the files before the number returned
+    // were taken.
+    size_t Close()
     {
         CSingleLock lock(m_lock);
+        const size_t nTaken = m_nNext;
         m_nNext = m_files.size();
+        return nTaken;
     }
 
 private:
@@ -100,24 +110,31 @@ UINT WorkerProc(LPVOID pParam)
 class CReplayer : public CHistoryTranscoder {
 public:
     CReplayer(PlannedFiles& files, CWorkQueue& queue) : m_files(files), m_queue(queue) {}
-    BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult) override
+    BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                  TranscodeResult* pResult) override
     {
         if (!m_bDiverged && m_nNext < m_files.size()) {
             CPlannedFile& file = *m_files[m_nNext];
-            if (file.strSource == pszSource && file.strTarget == pszTarget && file.nType == nType) {
+            if (file.strSource == pszSource && file.strTarget == pszTarget) {
                 if (m_queue.TakeIf(m_nNext))
                     file.Run();
                 ++m_nNext;
-                while (!file.bDone.load(std::memory_order_acquire))
-                    TzSleep(1);
+                file.Wait();
+                *pVerdict = file.nVerdict;
                 *pResult = file.result;
                 return file.bOk;
             }
         }
         // The folder is not what the first pass saw: nothing more ahead.
-        m_bDiverged = true;
-        m_queue.Close();
-        return TranscodeFileEx(pszSource, pszTarget, nType, pResult);
+        // A worker may have in hand the very file asked for now: it must
+        // be done with it before this thread writes the same names.
+        if (!m_bDiverged) {
+            m_bDiverged = true;
+            const size_t nTaken = m_queue.Close();
+            for (size_t k = m_nNext; k < nTaken; ++k)
+                m_files[k]->Wait();
+        }
+        return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
     }
 
 private:

@@ -15,8 +15,8 @@
 // where one at a time has at most one.
 //
 // Should the folder change between the two passes (the host adding or
-// removing files), the job goes on one file at a time from the first file
-// that differs; a file done ahead that the job then does not reach stays
-// beside its history file.
+// removing files), the job waits for the files the threads have in hand and
+// goes on one file at a time from the first file that differs; a file done
+// ahead that the job then does not reach stays beside its history file.
 HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
                                              int64_t nNow = HISTORY_NOW_CLOCK);

@@ -1,6 +1,7 @@
 // Whole-file operations the jobs need besides CFile.
 #pragma once
 
+#include "platform/File.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -9,6 +10,12 @@ BOOL TzDeleteFile(const WCHAR* pszPath);
 // Moves pszFrom to pszTo in one step, replacing pszTo when it exists.
 // Both are in the same folder, so the move is atomic on both platforms.
 BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo);
+// The identity, kind, size and times of what the path names; with
+// bFollowLink FALSE a link is described itself (TZ_FILE_LINK). FALSE when
+// nothing is there or the system cannot tell; TzLastOsError() tells why.
+BOOL TzGetFileInfo(const WCHAR* pszPath, TzFileInfo* pInfo, BOOL bFollowLink);
+// TRUE for the error of an exclusive creation whose name is taken.
+BOOL TzIsExistsError(long lOsError);
 // TRUE when something (file or folder) exists under the path.
 BOOL TzPathExists(const WCHAR* pszPath);
 // TRUE when the path names a folder.

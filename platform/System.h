@@ -25,3 +25,6 @@ UINT TzProcessorCount();
 
 // Lets the calling thread sleep for about nMilliseconds.
 void TzSleep(UINT nMilliseconds);
+
+// The calling process's identifier.
+DWORD TzProcessId();

@@ -7,8 +7,11 @@
 #include "transcode/TranscodeSource.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
+#include "platform/PendingFile.h"
+#include "platform/System.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -55,6 +58,61 @@ private:
     UINT m_nTotal;
 };
 
+// Temporary names made by this process so far.
+std::atomic<unsigned> g_nTempCount {0};
+
+// Tries of an exclusive creation before giving up: each takes a fresh name,
+// and a name is taken only by a writer of another host with the same
+// process number, or by a hand that made it.
+constexpr int TRANSCODE_CREATE_TRIES = 16;
+
+// The temporary file of one call: removed however the call ends, unless it
+// was moved into place, and only while it is still the file created.
+class CTempFile {
+public:
+    CTempFile() = default;
+    CTempFile(const CTempFile&) = delete;
+    CTempFile& operator=(const CTempFile&) = delete;
+    ~CTempFile() { Remove(); }
+
+    // The file is created under m_strPath and open in file.
+    void Created(const CFile& file)
+    {
+        if (m_bCreated)
+            return;
+        m_bCreated = true;
+        m_bKnown = file.GetInfo(&m_info) != FALSE;
+        m_nPendingSlot = TzNotePendingFile(m_strPath.c_str());
+    }
+    // The file was moved into place: nothing is left to remove.
+    void Placed()
+    {
+        m_bCreated = false;
+        TzForgetPendingFile(m_nPendingSlot);
+        m_nPendingSlot = -1;
+    }
+    // Every handle on the file must be closed (Windows cannot remove it otherwise).
+    void Remove()
+    {
+        if (!m_bCreated)
+            return;
+        m_bCreated = false;
+        TzFileInfo now;
+        if (!m_bKnown || (TzGetFileInfo(m_strPath.c_str(), &now, FALSE) && TzSameFile(now, m_info)))
+            TzDeleteFile(m_strPath.c_str());
+        TzForgetPendingFile(m_nPendingSlot);
+        m_nPendingSlot = -1;
+    }
+
+    TzString m_strPath;
+
+private:
+    bool m_bCreated = false;
+    bool m_bKnown = false;
+    TzFileInfo m_info;
+    int m_nPendingSlot = -1;
+};
+
 BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
 {
     result.nFailure = nFailure;
@@ -88,17 +146,49 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure)
     return TZTEXT("");
 }
 
+const WCHAR TRANSCODE_TEMP_SUFFIX[] = TZTEXT(".tarnzip-partial");
+
 TzString TranscodeTempPath(const WCHAR* pszTarget)
 {
-    return TzString(pszTarget ? pszTarget : TZTEXT("")) + TZTEXT(".tarnzip-partial");
+    WCHAR szTag[32];
+    TzFormat(szTag, 32, ".%08x-%08x", (unsigned)TzProcessId(), g_nTempCount.fetch_add(1) + 1);
+    return TzString(pszTarget ? pszTarget : TZTEXT("")) + szTag + TRANSCODE_TEMP_SUFFIX;
+}
+
+BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget)
+{
+    const TzString name(pszName ? pszName : TZTEXT(""));
+    const size_t nSuffix = TzStrLen(TRANSCODE_TEMP_SUFFIX);
+    if (name.size() <= nSuffix || name.compare(name.size() - nSuffix, nSuffix, TRANSCODE_TEMP_SUFFIX) != 0)
+        return FALSE;
+    TzString stem = name.substr(0, name.size() - nSuffix);
+    // ".xxxxxxxx-xxxxxxxx": 18 characters of the tag.
+    const size_t nTag = 18;
+    bool bTag = stem.size() > nTag && stem[stem.size() - nTag] == '.' && stem[stem.size() - 9] == '-';
+    for (size_t i = stem.size() - (bTag ? nTag - 1 : 0); bTag && i < stem.size(); ++i)
+        bTag = i == stem.size() - 9 || (stem[i] >= '0' && stem[i] <= '9') || (stem[i] >= 'a' && stem[i] <= 'f');
+    if (bTag)
+        stem.resize(stem.size() - nTag);
+    *pTarget = stem;
+    return TRUE;
 }
 
 static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result)
 {
+    // Declared first, so that it goes last: every handle on the temporary
+    // file is closed before it is removed.
+    CTempFile temp;
+
     std::unique_ptr<CCompressedFile> reader = OpenTranscodeSource(pszSource, result);
     if (!reader)
         return FALSE;
     const UINT nSize = reader->m_nUncompressedSize;
+    // Only a regular file is replaced; a link is replaced as a name. A
+    // device, pipe or folder under the name stays as it is.
+    TzFileInfo existing;
+    if (TzGetFileInfo(pszTarget, &existing, FALSE) && existing.nKind != TZ_FILE_REGULAR &&
+        existing.nKind != TZ_FILE_LINK)
+        return Fail(result, TRANSCODE_OPEN_TARGET, pszTarget, TZ_ERROR_NOT_A_FILE);
 
     GlobalBlock block;
     block.hMem = GlobalAlloc(GMEM_FIXED, TRANSCODE_BLOCK_SIZE);
@@ -109,17 +199,38 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     std::unique_ptr<CCompressedFile> writer(CreateCompressedFile(nullptr, NullProgressProc, nType));
     if (!writer)
         return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
-    const TzString strTemp = TranscodeTempPath(pszTarget);
-    CFileException error;
-    if (!writer->Open(strTemp.c_str(), CFile::modeCreate | CFile::modeWrite, &error))
-        return Fail(result, TRANSCODE_OPEN_TARGET, pszTarget, error.m_lOsError);
-
-    // From here on a failure removes the partial file.
+    // A second handle on the temporary file, for what follows the writer's
+    // Close: the file is never reopened by its name.
+    std::unique_ptr<CFile> finished;
     auto abandon = [&](TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError) {
         writer.reset();
-        TzDeleteFile(strTemp.c_str());
+        finished.reset();
+        temp.Remove();
         return Fail(result, nFailure, pszPath, lOsError);
     };
+
+    CFileException error;
+    try {
+        BOOL bOpen = FALSE;
+        for (int nTry = 0; !bOpen && nTry < TRANSCODE_CREATE_TRIES; ++nTry) {
+            temp.m_strPath = TranscodeTempPath(pszTarget);
+            error = CFileException();
+            // Open writes the header: a full disk raises once the file exists.
+            bOpen = writer->Open(temp.m_strPath.c_str(), CFile::modeCreate | CFile::modeNoReplace | CFile::modeWrite,
+                                 &error);
+            if (bOpen)
+                temp.Created(*writer);
+            if (!bOpen && !TzIsExistsError(error.m_lOsError))
+                break;
+        }
+        if (!bOpen)
+            return abandon(TRANSCODE_OPEN_TARGET, pszTarget, error.m_lOsError);
+        finished.reset(writer->Duplicate());
+    } catch (const CFileException& e) {
+        if (writer->IsOpen())
+            temp.Created(*writer);
+        return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
+    }
 
     CTranscodeCopy copy(block.pData, *writer, nSize);
     const int nCopied = copy.Run(*reader, nSize, TRANSCODE_BLOCK_SIZE);
@@ -146,18 +257,18 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     try {
         writer->Close();
         writer.reset();
+        result.nTargetBytes = finished->GetLength();
+        finished->CopyAttributes(result.sourceInfo);
         // The data must be on the disk before the name points at it.
-        CFile file;
-        if (!file.Open(strTemp.c_str(), CFile::modeWrite, &error))
-            throw error;
-        result.nTargetBytes = file.GetLength();
-        file.Flush();
-        file.Close();
+        finished->Flush();
+        finished->Close();
+        finished.reset();
     } catch (const CFileException& e) {
         return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
     }
-    if (!TzReplaceFile(strTemp.c_str(), pszTarget))
+    if (!TzReplaceFile(temp.m_strPath.c_str(), pszTarget))
         return abandon(TRANSCODE_WRITE, pszTarget, TzLastOsError());
+    temp.Placed();
     return TRUE;
 }
 
@@ -170,8 +281,37 @@ BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, 
         return Transcode(pszSource, pszTarget, nType, result);
     } catch (...) {
         // Only memory can run out here; the codecs' file errors are taken
-        // care of where they arise. A partial file may not stay behind.
-        TzDeleteFile(TranscodeTempPath(pszTarget).c_str());
+        // care of where they arise, and the partial file is gone with the call.
         return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
+    }
+}
+
+TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const WCHAR* pszPlain)
+{
+    try {
+        const int nType = DetectCompressionType(pszArchive);
+        if (!IsCompressedType(nType))
+            return TRANSCODE_ARCHIVE_UNUSABLE;
+        std::unique_ptr<CCompressedFile> archive(CreateCompressedFile(nullptr, NullProgressProc, nType));
+        CFile plain;
+        if (!archive || !archive->Open(pszArchive, CFile::modeRead) || archive->m_nCompressionType != nType ||
+            archive->HeaderIsUnusable(archive->GetLength()) || !plain.Open(pszPlain, CFile::modeRead))
+            return TRANSCODE_ARCHIVE_UNUSABLE;
+        const uint64_t nHeld = archive->m_nUncompressedSize, nPlain = plain.GetLength();
+        if (nHeld < nPlain)
+            return TRANSCODE_ARCHIVE_LESS;
+        std::unique_ptr<BYTE[]> data(new BYTE[TRANSCODE_BLOCK_SIZE]), other(new BYTE[TRANSCODE_BLOCK_SIZE]);
+        bool bSame = nHeld == nPlain;
+        for (uint64_t nLeft = nHeld; nLeft > 0;) {
+            const UINT nWant = (UINT)std::min<uint64_t>(nLeft, TRANSCODE_BLOCK_SIZE);
+            if (archive->Read(data.get(), nWant) != nWant || archive->ReadPastEnd())
+                return TRANSCODE_ARCHIVE_UNUSABLE;
+            if (bSame)
+                bSame = plain.Read(other.get(), nWant) == nWant && std::equal(data.get(), data.get() + nWant, other.get());
+            nLeft -= nWant;
+        }
+        return nHeld > nPlain ? TRANSCODE_ARCHIVE_MORE : bSame ? TRANSCODE_ARCHIVE_SAME : TRANSCODE_ARCHIVE_OTHER;
+    } catch (...) {
+        return TRANSCODE_ARCHIVE_UNUSABLE;
     }
 }

@@ -3,6 +3,7 @@
 // as a value with its fixed text (TranscodeMessage).
 #pragma once
 
+#include "platform/File.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -27,6 +28,7 @@ struct TranscodeResult {
     uint64_t nSourceBytes = 0; // size of the source file
     uint64_t nDataBytes = 0;   // uncompressed bytes transferred
     uint64_t nTargetBytes = 0; // size of the destination written
+    TzFileInfo sourceInfo;     // the source as it was opened, before anything was read
 };
 
 // The user's text for a failure.
@@ -34,9 +36,32 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 
 // Transcodes without showing anything; the result tells what happened. The
 // destination appears whole or not at all: it is written under a temporary
-// name beside it and moved into place once complete. The source is never
-// changed, so a file may be transcoded onto itself.
+// name of its own beside it (created exclusively, never through a link,
+// readable by its owner only), given the source's permissions, owner and
+// times, flushed, and moved into place. A destination that is there already
+// must be a regular file (or a link, which is replaced, never followed);
+// anything else is refused (TRANSCODE_OPEN_TARGET, TZ_ERROR_NOT_A_FILE).
+// The source is never changed, so a file may be transcoded onto itself.
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult);
 
-// The name under which a destination is written until it is complete.
+// Temporary names end so; the part before is the destination's name and a
+// tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".
+extern const WCHAR TRANSCODE_TEMP_SUFFIX[];
+// A fresh temporary name for a destination (the same length each time).
 TzString TranscodeTempPath(const WCHAR* pszTarget);
+// The destination's name a temporary name stands for (the older form,
+// "NAME.tarnzip-partial", too); FALSE for any other name.
+BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget);
+
+// How an existing compressed file compares with the plain file that would
+// replace it.
+enum TranscodeArchiveVerdict {
+    TRANSCODE_ARCHIVE_UNUSABLE, // not a container, damaged, cut, or unreadable
+    TRANSCODE_ARCHIVE_LESS,     // holds fewer bytes than the plain file
+    TRANSCODE_ARCHIVE_OTHER,    // as many bytes, but other ones
+    TRANSCODE_ARCHIVE_SAME,     // expands to the plain file's bytes
+    TRANSCODE_ARCHIVE_MORE,     // whole, and holds more bytes than the plain file
+};
+// Expands the archive through to its end (unless it holds fewer bytes than
+// the plain file, which its header tells) and compares.
+TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const WCHAR* pszPlain);

@@ -1,6 +1,7 @@
 #include "transcode/TranscodeSource.h"
 
 #include "codec/CompressedFileFactory.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ std::unique_ptr<CCompressedFile> OpenTranscodeSource(const WCHAR* pszSource, Tra
     CFileException error;
     if (!reader->Open(pszSource, CFile::modeRead, &error))
         return Fail(result, TRANSCODE_OPEN_SOURCE, pszSource, error.m_lOsError);
+    // What a batch job compares before it deletes the source.
+    if (!reader->GetInfo(&result.sourceInfo))
+        return Fail(result, TRANSCODE_READ, pszSource, TzLastOsError());
     // An unreadable magic counts as no magic. If one of the two readings
     // failed, the class and the type disagree, and decoding would turn the
     // file into garbage (or a compressed file into a plain copy of itself).

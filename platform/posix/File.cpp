@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/posix/StatInfo.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,8 @@ std::string CFileException::OsErrorText() const
 
 std::string TzOsErrorText(long lOsError)
 {
+    if (lOsError == TZ_ERROR_NOT_A_FILE)
+        return "not a regular file";
     return std::strerror((int)lOsError);
 }
 
@@ -68,6 +71,9 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
     case modeCreate | modeWrite:
         nFlags = O_WRONLY | O_CREAT | O_TRUNC;
         break;
+    case modeCreate | modeNoReplace | modeWrite:
+        nFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
     default:
         if (pError)
             *pError = CFileException(CFileException::genericException, EINVAL, pszFileName);
@@ -83,7 +89,8 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
     std::string path = TzToUtf8(pszFileName);
     // Not blocking on open: a named pipe under the name would wait for a
     // writer forever, and the job with it. Only regular files are ours.
-    int fd = path.empty() ? (errno = ENOENT, -1) : ::open(path.c_str(), nFlags | O_CLOEXEC | O_NONBLOCK, 0666);
+    int fd = path.empty() ? (errno = ENOENT, -1) : ::open(path.c_str(), nFlags | O_CLOEXEC | O_NONBLOCK,
+                                                                 (nFlags & O_EXCL) ? 0600 : 0666);
     if (fd >= 0) {
         struct stat st;
         const bool bStat = fstat(fd, &st) == 0;
@@ -102,6 +109,48 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
     }
     m_hFile = fd;
     return TRUE;
+}
+
+CFile* CFile::Duplicate() const
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(EBADF);
+    int fd = ::fcntl((int)m_hFile, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        ThrowOsError(errno);
+    CFile* pFile = new CFile;
+    pFile->m_hFile = fd;
+    pFile->m_strFileName = m_strFileName;
+    return pFile;
+}
+
+BOOL CFile::GetInfo(TzFileInfo* pInfo) const
+{
+    struct stat st;
+    if (m_hFile == hFileNull || ::fstat((int)m_hFile, &st) != 0)
+        return FALSE;
+    TzFileInfoFromStat(st, pInfo);
+    return TRUE;
+}
+
+void CFile::CopyAttributes(const TzFileInfo& from)
+{
+    if (m_hFile == hFileNull)
+        return;
+    const int fd = (int)m_hFile;
+    // Owner first: changing it clears the set-id bits, and a group the
+    // process cannot give must not get the source's group permissions.
+    UINT nMode = from.nMode & 0777;
+    if (::fchown(fd, (uid_t)from.nOwner, (gid_t)from.nGroup) != 0 &&
+        ::fchown(fd, (uid_t)-1, (gid_t)from.nGroup) != 0)
+        nMode &= ~070u;
+    ::fchmod(fd, (mode_t)nMode);
+    struct timespec times[2];
+    times[0].tv_sec = (time_t)(from.nAccessed / 1000000000);
+    times[0].tv_nsec = (long)(from.nAccessed % 1000000000);
+    times[1].tv_sec = (time_t)(from.nModified / 1000000000);
+    times[1].tv_nsec = (long)(from.nModified % 1000000000);
+    ::futimens(fd, times);
 }
 
 void CFile::ThrowOsError(long lOsError) const

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/posix/StatInfo.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,21 @@ BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
         ::close(fd);
     }
     return TRUE;
+}
+
+BOOL TzGetFileInfo(const WCHAR* pszPath, TzFileInfo* pInfo, BOOL bFollowLink)
+{
+    struct stat st;
+    const std::string path = TzToUtf8(pszPath);
+    if ((bFollowLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+        return FALSE;
+    TzFileInfoFromStat(st, pInfo);
+    return TRUE;
+}
+
+BOOL TzIsExistsError(long lOsError)
+{
+    return lOsError == EEXIST;
 }
 
 BOOL TzPathExists(const WCHAR* pszPath)

@@ -80,3 +80,8 @@ void TzSleep(UINT nMilliseconds)
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
+
+DWORD TzProcessId()
+{
+    return (DWORD)getpid();
+}

@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/win32/FileInfo.h"
 #include "platform/win32/ThreadStop.h"
 
 #include <atomic>
@@ -19,6 +20,8 @@ std::string CFileException::OsErrorText() const
 
 std::string TzOsErrorText(long lOsError)
 {
+    if (lOsError == TZ_ERROR_NOT_A_FILE)
+        return "not a regular file";
     WCHAR szText[512];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)lOsError,
                              0, szText, sizeof szText / sizeof szText[0], nullptr);
@@ -139,6 +142,11 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
         dwAccess = GENERIC_WRITE;
         dwDisposition = CREATE_ALWAYS;
         break;
+    case modeCreate | modeNoReplace | modeWrite:
+        // Fails on any existing name, a link included.
+        dwAccess = GENERIC_WRITE;
+        dwDisposition = CREATE_NEW;
+        break;
     default:
         if (pError)
             *pError = CFileException(CFileException::genericException, ERROR_INVALID_PARAMETER, pszFileName);
@@ -164,6 +172,35 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
     TzTrackOpenFile(hFile);
     m_hFile = (intptr_t)hFile;
     return TRUE;
+}
+
+CFile* CFile::Duplicate() const
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(ERROR_INVALID_HANDLE);
+    HANDLE hCopy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), (HANDLE)m_hFile, GetCurrentProcess(), &hCopy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        ThrowOsError((long)GetLastError());
+    TzTrackOpenFile(hCopy);
+    CFile* pFile = new CFile;
+    pFile->m_hFile = (intptr_t)hCopy;
+    pFile->m_strFileName = m_strFileName;
+    return pFile;
+}
+
+BOOL CFile::GetInfo(TzFileInfo* pInfo) const
+{
+    return m_hFile != hFileNull && TzFileInfoOfHandle((HANDLE)m_hFile, FALSE, pInfo);
+}
+
+void CFile::CopyAttributes(const TzFileInfo& from)
+{
+    // Permissions come from the folder; only the times are the source's.
+    if (m_hFile == hFileNull)
+        return;
+    const FILETIME accessed = TzFileTimeOf(from.nAccessed), modified = TzFileTimeOf(from.nModified);
+    SetFileTime((HANDLE)m_hFile, nullptr, &accessed, &modified);
 }
 
 void CFile::ThrowOsError(long lOsError) const

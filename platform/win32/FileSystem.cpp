@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/win32/FileInfo.h"
 
 // Fails the call as the system would, with the injected error as the last error.
 static bool Injected(unsigned nKind)
@@ -26,6 +27,26 @@ BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
     // Write-through: the move is on the disk before the call returns, so a
     // caller may then delete what the new file replaces.
     return MoveFileExW(pszFrom, pszTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+BOOL TzGetFileInfo(const WCHAR* pszPath, TzFileInfo* pInfo, BOOL bFollowLink)
+{
+    // Attributes only: no sharing conflicts with a file open elsewhere.
+    HANDLE hFile = CreateFileW(pszPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | (bFollowLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    const BOOL bOk = TzFileInfoOfHandle(hFile, !bFollowLink, pInfo);
+    const DWORD dwError = GetLastError();
+    CloseHandle(hFile);
+    SetLastError(dwError);
+    return bOk;
+}
+
+BOOL TzIsExistsError(long lOsError)
+{
+    return lOsError == ERROR_FILE_EXISTS || lOsError == ERROR_ALREADY_EXISTS;
 }
 
 BOOL TzPathExists(const WCHAR* pszPath)

@@ -30,3 +30,8 @@ void TzSleep(UINT nMilliseconds)
 {
     Sleep(nMilliseconds);
 }
+
+DWORD TzProcessId()
+{
+    return GetCurrentProcessId();
+}

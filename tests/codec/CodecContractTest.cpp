@@ -83,8 +83,8 @@ TEST_P(CodecContractTest, CloseRaisesWhenTheHeaderCannotBePatched)
     std::unique_ptr<CCompressedFile> file(c.pfnMake());
     ASSERT_TRUE(file->Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     file->WriteData(BytesOf("abc").data(), 3);
-    // The only open left in Close is the header patch's reopen.
-    TzArmFault(TZ_FAULT_OPEN, 1, EACCES);
+    // Close writes the buffered payload, then the counters.
+    TzArmFault(TZ_FAULT_WRITE, 2, ENOSPC);
     EXPECT_THROW(file->Close(), CFileException);
     TzDisarmFault();
 }

@@ -23,7 +23,7 @@ public:
     using CCompressedFile::m_nTransferred;
     using CCompressedFile::OutputBit;
     using CCompressedFile::OutputBits;
-    using CCompressedFile::PatchHeader;
+    using CCompressedFile::CloseWithHeader;
     using CCompressedFile::ReadByte;
     using CCompressedFile::ReadBytes;
     using CCompressedFile::WriteByte;

@@ -5,7 +5,10 @@
 
 #include "codec/CompressedFileFactory.h"
 #include "codec/LzwFile.h"
+#include "platform/FaultInjection.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <typeinfo>
 
@@ -77,19 +80,37 @@ TEST_F(CompressedFileTest, CreatedTypedFileHasMagicAndZeroCountersUntilPatched)
     expected.resize(16, 0);
     expected.push_back(0xAB);
     EXPECT_EQ(ReadWholeFile(folder / "typed"), expected);
-    file.PatchHeader();
+    CChannelProbe patching(COMPRESS_LZSS);
+    ASSERT_TRUE(patching.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    patching.WriteByte(0xAB);
+    patching.m_nUncompressedSize = 0x01020304;
+    patching.CloseWithHeader();
     Bytes patched = ReadWholeFile(folder / "typed");
     EXPECT_EQ(Bytes(patched.begin() + 8, patched.end()), Bytes({4, 3, 2, 1, 1, 0, 0, 0, 0xAB}));
 }
 
-TEST_F(CompressedFileTest, HeaderPatchFailureIsRaised)
+TEST_F(CompressedFileTest, HeaderPatchGoesThroughTheOpenFileAndItsFailureIsRaised)
 {
-    TzString path = folder.Wide("gone");
+    // Whatever is put under the name meanwhile, the file written is patched.
     CChannelProbe file(COMPRESS_LZW);
-    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
-    file.Close();
-    std::remove((folder / "gone").c_str());
-    EXPECT_THROW(file.PatchHeader(), CFileException);
+    ASSERT_TRUE(file.Open(folder.Wide("moved").c_str(), CFile::modeCreate | CFile::modeWrite));
+    file.WriteByte(0xCD);
+    file.m_nUncompressedSize = 7;
+    ASSERT_EQ(std::rename((folder / "moved").c_str(), (folder / "elsewhere").c_str()), 0);
+    WriteWholeFile(folder / "moved", BytesOf("someone else's"));
+    file.CloseWithHeader();
+    EXPECT_EQ(ReadWholeFile(folder / "moved"), BytesOf("someone else's"));
+    Bytes patched = ReadWholeFile(folder / "elsewhere");
+    ASSERT_EQ(patched.size(), 17u);
+    EXPECT_EQ(Bytes(patched.begin() + 8, patched.end()), Bytes({7, 0, 0, 0, 1, 0, 0, 0, 0xCD}));
+
+    // The patch is the write after the buffered payload's.
+    CChannelProbe failing(COMPRESS_LZW);
+    ASSERT_TRUE(failing.Open(folder.Wide("full").c_str(), CFile::modeCreate | CFile::modeWrite));
+    failing.WriteByte(0xCD);
+    TzArmFault(TZ_FAULT_WRITE, 2, ENOSPC);
+    EXPECT_THROW(failing.CloseWithHeader(), CFileException);
+    TzDisarmFault();
 }
 
 TEST_F(CompressedFileTest, OpenAcceptsExactlyThreeFlagValues)

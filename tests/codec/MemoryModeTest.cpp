@@ -131,8 +131,7 @@ TEST_F(MemoryModeTest, AppendingAddsCountersAndPayloadAtTheOldEnd)
     ASSERT_TRUE(onFile.Open(folder.Wide("base").c_str(), CFile::modeWrite));
     onFile.WriteBytes(data.data(), (UINT)data.size(), TRUE);
     onFile.m_nUncompressedSize = 0x0A0B0C0D;
-    onFile.Close();
-    onFile.PatchHeader();
+    onFile.CloseWithHeader();
 
     Bytes sink = base;
     CChannelProbe inMemory(COMPRESS_LZW);
@@ -143,9 +142,16 @@ TEST_F(MemoryModeTest, AppendingAddsCountersAndPayloadAtTheOldEnd)
     EXPECT_EQ(inMemory.m_nCompressionType, COMPRESS_NONE) << "taken from what the sink holds";
     inMemory.WriteBytes(data.data(), (UINT)data.size(), TRUE);
     inMemory.m_nUncompressedSize = 0x0A0B0C0D;
-    inMemory.Close();
-    EXPECT_EQ(Bytes(sink.begin() + 5, sink.begin() + 13), Bytes(8, 0)) << "zeros until patched";
-    inMemory.PatchHeader();
+    inMemory.CloseWithHeader();
+    {
+        Bytes unpatched = base;
+        CChannelProbe closed(COMPRESS_LZW);
+        ASSERT_TRUE(closed.AttachMemory(&unpatched));
+        ASSERT_TRUE(closed.Open(nullptr, CFile::modeWrite));
+        closed.m_nUncompressedSize = 0x0A0B0C0D;
+        closed.Close();
+        EXPECT_EQ(Bytes(unpatched.begin() + 5, unpatched.begin() + 13), Bytes(8, 0)) << "zeros unless patched";
+    }
     EXPECT_EQ(sink, ReadWholeFile(folder / "base"));
     EXPECT_EQ(Bytes(sink.begin() + 5, sink.begin() + 9), Bytes({0x0D, 0x0C, 0x0B, 0x0A}));
 }
@@ -192,10 +198,9 @@ TEST_F(MemoryModeTest, MisuseIsRefusedOrRaised)
         CChannelProbe writer(COMPRESS_LZW);
         ASSERT_TRUE(writer.AttachMemory(&sink));
         ASSERT_TRUE(writer.Open(nullptr, CFile::modeCreate | CFile::modeWrite));
-        writer.Close();
         ASSERT_EQ(sink.size(), 16u);
         sink.resize(12);
-        EXPECT_THROW(writer.PatchHeader(), CFileException);
+        EXPECT_THROW(writer.CloseWithHeader(), CFileException);
     }
 }
 

@@ -265,13 +265,15 @@ TEST_F(HistoryJobsTest, AFileThatCannotBeCompressedStaysAndTheJobGoesOn)
                       fine = HistoryName(3, DaysBefore(nNow, 50));
     for (const std::string& name : {blocked, occupied, fine})
         Put(name);
-    // The temporary file cannot be created; the final name is a folder.
-    std::filesystem::create_directory(folder / (blocked.substr(0, 8) + ".hsz.tarnzip-partial"));
-    std::filesystem::create_directory(folder / (occupied.substr(0, 8) + ".hsz"));
+    // The final name is a folder, which is never replaced; the compressed
+    // file cannot be moved into place (the job's first move).
+    std::filesystem::create_directory(folder / (blocked.substr(0, 8) + ".hsz"));
 
     TestJob job(folder.Path(), -1, 30);
     CJobMessages boxes;
+    TzArmFault(TZ_FAULT_RENAME, 1, EACCES);
     EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow), HISTORY_JOB_DONE);
+    TzDisarmFault();
 
     EXPECT_EQ(messages.Messages(), std::vector<std::string>({"Couldn't open!", "Couldn't write file!"}));
     EXPECT_EQ(ReadWholeFile(folder / blocked), HistoryContent(blocked));

@@ -75,11 +75,11 @@ void Populate(const std::string& folder, int64_t nNow)
     WriteWholeFile(folder + "/" + HistoryName(7, DaysBefore(nNow, 0)), BytesOf("today"));
     WriteWholeFile(folder + "/" + HistoryName(8, DaysBefore(nNow, 40), ".HST"), BytesOf("capital"));
     WriteWholeFile(folder + "/zz999999.hst", BytesOf("no date"));
-    // The temporary file cannot be created; the final name is a folder.
+    // Final names that are folders, never replaced.
     const std::string blocked = HistoryName(9, DaysBefore(nNow, 45)), occupied = HistoryName(10, DaysBefore(nNow, 45));
     WriteWholeFile(folder + "/" + blocked, HistoryContent(blocked));
     WriteWholeFile(folder + "/" + occupied, HistoryContent(occupied));
-    std::filesystem::create_directory(folder + "/" + blocked.substr(0, 8) + ".hsz.tarnzip-partial");
+    std::filesystem::create_directory(folder + "/" + blocked.substr(0, 8) + ".hsz");
     std::filesystem::create_directory(folder + "/" + occupied.substr(0, 8) + ".hsz");
     // A compressed source that ends inside its stream fails as a read.
     const Bytes cut = {'*', '*', '+', '+', 'L', 'Z', 'W', ' ', 0, 1, 0, 0, 2, 0, 0, 0, 0x30, 0x98};

@@ -144,8 +144,9 @@ TEST_F(ModuleUnloadTest, UnloadDuringASingleFileJobStopsItAndLeavesNoFile)
         CPlugin plugin;
         ASSERT_TRUE(plugin.Load());
         ASSERT_EQ(plugin.Start(job.nOperation, 0, folder / job.pszSource, folder / job.pszTarget, 0), ZIP_START_OK);
-        const std::string partial = folder / (std::string(job.pszTarget) + ".tarnzip-partial");
-        ASSERT_TRUE(WaitFor([&] { return FileExistsUtf8(partial); }));
+        ASSERT_TRUE(WaitFor([&] { return PartialFiles(folder.Path()).size() == 1; }));
+        const std::string partial = folder / PartialFiles(folder.Path())[0];
+        EXPECT_EQ(partial.rfind(folder / (std::string(job.pszTarget) + "."), 0), 0u) << partial;
         ASSERT_EQ(plugin.Status(), ZIP_STATUS_RUNNING) << "the unload comes in the middle of the job";
         plugin.Unload();
 

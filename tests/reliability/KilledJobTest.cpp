@@ -138,13 +138,20 @@ protected:
         }
     }
 
-    // The next run finishes the job: every file done, no failure, and no
-    // temporary file left.
+    // The next run finishes the job: every file done and no failure. The
+    // killed writer's temporary file stays until it is a day old; the run
+    // after that removes it.
     void CheckNextRunFinishes()
     {
         CRecordingObserver observer;
         EXPECT_EQ(RunJob(&observer), HISTORY_JOB_DONE);
         EXPECT_TRUE(observer.Names(HISTORY_FAILED).empty());
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            if (EndsWith(entry.path().filename().string(), ".tarnzip-partial"))
+                std::filesystem::last_write_time(entry.path(), std::filesystem::last_write_time(entry.path()) -
+                                                                   std::chrono::hours(25));
+        CRecordingObserver again;
+        EXPECT_EQ(RunJob(&again), ZIP_STATUS_DONE);
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
             names.push_back(entry.path().filename().string());

@@ -169,8 +169,13 @@ TEST_F(DllHostTest, UnloadDuringAJobEndsItAndFreesItsFiles)
         EXPECT_LT(GetTickCount64() - nStart, 5000u) << "unloading waits for nothing: " << i;
         // The ended job's exclusive opens are closed with it.
         EXPECT_TRUE(OpensExclusively(Path(L"big"))) << i;
-        EXPECT_TRUE(!Exists(Path(L"big.tz.tarnzip-partial")) || OpensExclusively(Path(L"big.tz.tarnzip-partial")))
-            << i;
+        // An ended job leaves its temporary file, closed; the next job
+        // writes under a name of its own.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            if (entry.path().extension() == L".tarnzip-partial") {
+                EXPECT_TRUE(OpensExclusively(entry.path().wstring())) << i;
+                std::filesystem::remove(entry.path());
+            }
     }
     EXPECT_GT(nMidJob, 15) << "most unloads came while the job ran";
     ASSERT_TRUE(m_host.Load(m_dll));

@@ -1,0 +1,26 @@
+// Files a process is writing under a temporary name, kept where a signal
+// handler can reach them: a fixed table of the system's own path forms,
+// filled and cleared without locks, so that a program ended by a signal can
+// remove what it leaves unfinished.
+//
+// Only programs install the handlers (TzRemovePendingFilesOnSignals); a
+// library leaves its host's signals alone, and then the table is simply
+// never read.
+#pragma once
+
+#include "platform/Types.h"
+
+// Notes a file the caller has just created; a slot number for
+// TzForgetPendingFile, or -1 when the table is full or the path too long
+// (the file is then not removed by a signal).
+int TzNotePendingFile(const WCHAR* pszPath);
+// The file is complete (or removed): a signal no longer touches it.
+void TzForgetPendingFile(int nSlot);
+// Removes every noted file. Async-signal-safe.
+void TzRemovePendingFiles();
+
+// For programs: on an interrupt, termination or hang-up (POSIX; the console's
+// break events on Windows) the noted files are removed and the process exits
+// with 128 plus the signal's number (130, 143, 129). A file grown past the
+// process's size limit fails its write instead of ending the process.
+void TzRemovePendingFilesOnSignals();
