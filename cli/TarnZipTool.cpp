@@ -2,6 +2,7 @@
 #include "cli/ToolCommand.h"
 #include "cli/ToolOutput.h"
 #include "platform/MessageBox.h"
+#include "platform/PendingFile.h"
 #include "platform/ProgramEntry.h"
 #include "platform/Text.h"
 
@@ -70,6 +71,9 @@ bool ParseToolNumber(const std::string& text, int* pValue)
 
 int TzProgramMain(int argc, char** argv)
 {
+    // Ctrl-C, kill or a closed terminal removes the file being written;
+    // a file-size limit fails the write with its reason.
+    TzRemovePendingFilesOnSignals();
     AfxSetMessageSink(PrintMessage, nullptr);
     if (argc < 2) {
         PrintUsage(stderr);

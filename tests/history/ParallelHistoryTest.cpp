@@ -3,6 +3,7 @@
 // order, the same message boxes.
 #include "HistoryFixtures.h"
 
+#include "codec/CompressionTypes.h"
 #include "history/ParallelHistory.h"
 #include "plugin/JobMessages.h"
 
@@ -138,6 +139,59 @@ TEST_F(ParallelHistoryTest, ThePlugInsObserverShowsTheSameMessageBoxesInTheSameO
     EXPECT_EQ(serialMessages.size(), 3u);
     EXPECT_EQ(parallelMessages, serialMessages);
     EXPECT_TRUE(Contents(parallel) == Contents(serial));
+}
+
+// Turns the second file of the job into a folder once the first is
+// reported, so that the job's second pass parts from its first there; and
+// notes, as each file is reported, whether a thread was still writing.
+class CDivergingObserver : public CEventLog {
+public:
+    CDivergingObserver(const std::string& folder, const std::string& second) : m_folder(folder), m_second(second) {}
+    void OnFile(const HistoryFileEvent& e) override
+    {
+        CEventLog::OnFile(e);
+        // Before the parting the threads work ahead, as they should.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            if (m_lines.size() > 2 && entry.path().extension() == ".tarnzip-partial")
+                m_busy.push_back(TzToUtf8(e.pszName) + " while " + entry.path().filename().string());
+        if (m_lines.size() == 1) {
+            std::filesystem::remove(m_folder + "/" + m_second);
+            std::filesystem::create_directory(m_folder + "/" + m_second);
+        }
+    }
+    std::vector<std::string> m_busy;
+
+private:
+    std::string m_folder, m_second;
+};
+
+TEST_F(ParallelHistoryTest, WhenTheFolderChangesBetweenThePassesNoFileIsWrittenTwiceAtOnce)
+{
+    const int64_t nNow = TodayNoon();
+    std::filesystem::create_directory(parallel);
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+        names.push_back(HistoryName(i, DaysBefore(nNow, 40)));
+    // Two small files first, then two large ones the threads are still
+    // writing when the job reaches them itself.
+    std::vector<Bytes> contents = {HistoryContent(names[0]), HistoryContent(names[1]),
+                                   PseudoRandomBytes(3u << 20, 1), PseudoRandomBytes(6u << 20, 2)};
+    for (int i = 0; i < 4; ++i)
+        WriteWholeFile(parallel + "/" + names[i], contents[i]);
+
+    CDivergingObserver log(parallel, names[1]);
+    TestJob job(parallel, -1, 30);
+    EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, 4, nNow), ZIP_STATUS_DONE);
+    ASSERT_EQ(log.m_lines.size(), 4u);
+    EXPECT_EQ(log.m_lines[1].substr(0, names[1].size() + 10), names[1] + " outcome " + std::to_string(HISTORY_FAILED));
+    EXPECT_EQ(log.m_busy, std::vector<std::string>()) << "a thread wrote while the job wrote itself";
+    for (int i : {0, 2, 3}) {
+        EXPECT_FALSE(FileExistsUtf8(parallel + "/" + names[i])) << names[i];
+        const std::string packed = parallel + "/" + names[i].substr(0, 8) + ".hsz";
+        ASSERT_TRUE(TranscodeFileEx(TzFromUtf8(packed).c_str(), TzFromUtf8(parallel + "/back").c_str(),
+                                    COMPRESS_NONE, nullptr));
+        EXPECT_TRUE(ReadWholeFile(parallel + "/back") == contents[i]) << names[i];
+    }
 }
 
 TEST_F(ParallelHistoryTest, RefusedJobsStopTheSameWayAndTouchNothing)

@@ -58,6 +58,30 @@ TEST(TranscodeFaultTest, EveryFailingOperationLeavesOldOrCompleteDestination)
     }
 }
 
+TEST(TranscodeFaultTest, EveryFailingWriteIsAWriteFailureWithItsReason)
+{
+    // The header written when the destination is created, the payload,
+    // the header's counters and the flush: a full disk at any of them.
+    ScratchFolder folder;
+    WriteWholeFile(folder / "src", RepetitiveText(100000));
+    for (int nType : {COMPRESS_LZW, COMPRESS_LZSS, COMPRESS_HUFFMAN, COMPRESS_NONE}) {
+        TzArmFault(TZ_FAULT_WRITE | TZ_FAULT_FLUSH, 0, ENOSPC);
+        ASSERT_TRUE(TranscodeFileEx(folder.Wide("src").c_str(), folder.Wide("dst").c_str(), nType, nullptr));
+        const long nOps = TzFaultCount();
+        TzDisarmFault();
+        ASSERT_GE(nOps, 2) << nType;
+        for (long n = 1; n <= nOps; ++n) {
+            TranscodeResult result;
+            TzArmFault(TZ_FAULT_WRITE | TZ_FAULT_FLUSH, n, ENOSPC);
+            EXPECT_FALSE(TranscodeFileEx(folder.Wide("src").c_str(), folder.Wide("out").c_str(), nType, &result));
+            TzDisarmFault();
+            EXPECT_EQ(TzToUtf8(TranscodeMessage(result.nFailure)), "Couldn't write file!") << nType << " op " << n;
+            EXPECT_EQ(result.lOsError, ENOSPC) << nType << " op " << n;
+            EXPECT_FALSE(FileExistsUtf8(folder / "out")) << nType << " op " << n;
+        }
+    }
+}
+
 TEST(TranscodeFaultTest, AnUnreadableMagicNeverTurnsAContainerIntoGarbage)
 {
     ScratchFolder folder;

@@ -1,0 +1,228 @@
+// What the compression job deletes and what it keeps: a history file that
+// changed while it was compressed, an archive that holds more than the
+// history file beside it, and the temporary files killed writers leave.
+#include "HistoryFixtures.h"
+
+#include "codec/CompressionTypes.h"
+#include "history/ParallelHistory.h"
+#include "platform/FileSystem.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+struct KeptFile {
+    std::string name;
+    HistoryOutcome nOutcome;
+    HistoryKeepReason nKeep;
+    bool operator==(const KeptFile& o) const { return name == o.name && nOutcome == o.nOutcome && nKeep == o.nKeep; }
+};
+
+std::ostream& operator<<(std::ostream& os, const KeptFile& f)
+{
+    return os << f.name << " outcome " << f.nOutcome << " keep " << f.nKeep;
+}
+
+std::string DateText(const TzDateTime& date)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02d/%02d/%04d", date.nMonth, date.nDay, date.nYear);
+    return sz;
+}
+
+class CKeepLog : public CHistoryObserver {
+public:
+    void OnFile(const HistoryFileEvent& e) override { m_files.push_back({TzToUtf8(e.pszName), e.nOutcome, e.nKeep}); }
+    void OnStop(HistoryStopReason, const WCHAR*) override {}
+    std::vector<KeptFile> m_files;
+};
+
+// Compresses as the job would, then lets the test change the history file
+// before the job decides about deleting it.
+class CMeddlingTranscoder : public CHistoryTranscoder {
+public:
+    explicit CMeddlingTranscoder(std::function<void(const std::string&)> meddle) : m_meddle(std::move(meddle)) {}
+    BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                  TranscodeResult* pResult) override
+    {
+        const BOOL bOk = CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
+        m_meddle(TzToUtf8(pszSource));
+        return bOk;
+    }
+
+private:
+    std::function<void(const std::string&)> m_meddle;
+};
+
+class HistorySafetyTest : public ::testing::Test {
+protected:
+    void Put(const std::string& name, const Bytes& data) { WriteWholeFile(folder / name, data); }
+    bool Exists(const std::string& name) { return FileExistsUtf8(folder / name); }
+    Bytes Packed(const Bytes& data)
+    {
+        WriteWholeFile(folder / "stage", data);
+        EXPECT_TRUE(TranscodeFileEx(folder.Wide("stage").c_str(), folder.Wide("stage.hsz").c_str(), COMPRESS_LZW,
+                                    nullptr));
+        Bytes packed = ReadWholeFile(folder / "stage.hsz");
+        std::filesystem::remove(folder / "stage");
+        std::filesystem::remove(folder / "stage.hsz");
+        return packed;
+    }
+    void Clear()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            std::filesystem::remove_all(entry.path());
+    }
+
+    ScratchFolder folder;
+    const int64_t nNow = TodayNoon();
+    const std::string name = HistoryName(3, DaysBefore(nNow, 40));
+    const std::string hsz = name.substr(0, 8) + ".hsz";
+};
+
+TEST_F(HistorySafetyTest, AHistoryFileThatChangedWhileItWasCompressedIsKept)
+{
+    const Bytes records = HistoryContent(name), more = BytesOf("record 460\n");
+    Bytes grown = records;
+    grown.insert(grown.end(), more.begin(), more.end());
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> meddle;
+        Bytes left; // the history file afterwards; empty: deleted
+    } cases[] = {
+        {"untouched", [](const std::string&) {}, {}},
+        {"a record appended",
+         [&](const std::string& path) {
+             FILE* pFile = std::fopen(path.c_str(), "ab");
+             std::fwrite(more.data(), 1, more.size(), pFile);
+             std::fclose(pFile);
+         },
+         grown},
+        {"replaced by a rename",
+         [&](const std::string& path) {
+             WriteWholeFile(path + ".new", grown);
+             std::filesystem::rename(path + ".new", path);
+         },
+         grown},
+        {"rewritten in place, same size",
+         [&](const std::string& path) {
+             WriteWholeFile(path, records);
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+         },
+         records},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        Put(name, records);
+        CKeepLog log;
+        CMeddlingTranscoder meddling(c.meddle);
+        TestJob job(folder.Path(), -1, 30);
+        EXPECT_EQ(CompressAgedHistory(job.record, &log, nNow, &meddling), ZIP_STATUS_DONE);
+        const bool bKept = !c.left.empty();
+        EXPECT_EQ(log.m_files, std::vector<KeptFile>({{name, bKept ? HISTORY_FAILED : HISTORY_DONE,
+                                                       bKept ? HISTORY_KEEP_CHANGED : HISTORY_KEEP_NONE}}));
+        EXPECT_EQ(Exists(name), bKept);
+        if (bKept)
+            EXPECT_EQ(ReadWholeFile(folder / name), c.left);
+        EXPECT_EQ(ReadWholeFile(folder / hsz), Packed(records)) << "the copy made stays";
+    }
+    // The plug-in hears of it in a message box, where it hears of failures.
+    Clear();
+    Put(name, records);
+    MessageCapture messages;
+    CMeddlingTranscoder appending(cases[1].meddle);
+    TestJob job(folder.Path(), -1, 30);
+    EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow, &appending), ZIP_STATUS_DONE);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>({"changed while it was compressed; kept"}));
+}
+
+TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
+{
+    const Bytes day = HistoryContent(name);
+    const Bytes half(day.begin(), day.begin() + (long)day.size() / 2);
+    Bytes other = day;
+    other[other.size() / 3] ^= 0x55;
+    const Bytes packedDay = Packed(day), packedHalf = Packed(half), packedOther = Packed(other);
+    Bytes cut(packedDay.begin(), packedDay.begin() + (long)packedDay.size() / 2);
+    struct Case {
+        const char* what;
+        Bytes archive, history;
+        HistoryOutcome nOutcome;
+        HistoryKeepReason nKeep;
+        Bytes archiveAfter; // the history file stays exactly when the job failed
+    } cases[] = {
+        {"empty history file", packedDay, {}, HISTORY_FAILED, HISTORY_KEEP_ARCHIVE_MORE, packedDay},
+        {"cut history file", packedDay, half, HISTORY_FAILED, HISTORY_KEEP_ARCHIVE_MORE, packedDay},
+        {"the same bytes", packedDay, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
+        {"the history file grew", packedHalf, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
+        {"as long, other bytes", packedOther, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
+        {"a cut archive", cut, half, HISTORY_DONE, HISTORY_KEEP_NONE, packedHalf},
+        {"no container", day, half, HISTORY_DONE, HISTORY_KEEP_NONE, packedHalf},
+    };
+    for (UINT nJobs : {1u, 4u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(nJobs));
+            Clear();
+            Put(name, c.history);
+            Put(hsz, c.archive);
+            // A second file, so that the parallel job works ahead.
+            const std::string second = HistoryName(4, DaysBefore(nNow, 40));
+            Put(second, HistoryContent(second));
+            const auto then = std::filesystem::last_write_time(folder / hsz) - std::chrono::hours(3);
+            std::filesystem::last_write_time(folder / hsz, then);
+            CKeepLog log;
+            TestJob job(folder.Path(), -1, 30);
+            EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, nJobs, nNow), ZIP_STATUS_DONE);
+            ASSERT_EQ(log.m_files.size(), 2u);
+            EXPECT_EQ(log.m_files[0], (KeptFile {name, c.nOutcome, c.nKeep}));
+            EXPECT_EQ(Exists(name), c.nOutcome == HISTORY_FAILED);
+            EXPECT_EQ(ReadWholeFile(folder / hsz), c.archiveAfter);
+            if (c.archive == c.archiveAfter)
+                EXPECT_EQ(std::filesystem::last_write_time(folder / hsz), then) << "not written again";
+        }
+    }
+    MessageCapture messages;
+    Clear();
+    Put(name, half);
+    Put(hsz, packedDay);
+    TestJob job(folder.Path(), -1, 30);
+    EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>({"the existing archive holds more data; both kept"}));
+}
+
+TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
+{
+    const std::string stem = name.substr(0, 8);
+    const std::string hszTemp = hsz + ".00001234-00000001.tarnzip-partial";
+    const std::string hstTemp = stem + ".hst.00001234-00000002.tarnzip-partial";
+    const std::string olderForm = hsz + ".tarnzip-partial";
+    const std::string notOurs = "notes.txt.00001234-00000003.tarnzip-partial";
+    const std::string fresh = stem + ".hsz.00001234-00000004.tarnzip-partial";
+    const std::string aFolder = stem + ".hsz.00001234-00000005.tarnzip-partial";
+    const std::string otherGroup = HistoryName(5, DaysBefore(nNow, 2)) + ".00001234-00000006.tarnzip-partial";
+    for (bool bCompress : {true, false}) {
+        SCOPED_TRACE(bCompress ? "compression" : "expansion");
+        Clear();
+        Put(hsz, Packed(HistoryContent(name)));
+        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, fresh, otherGroup})
+            Put(temp, BytesOf("left by a killed writer"));
+        std::filesystem::create_directory(folder / aFolder);
+        const auto dayOld = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, aFolder, otherGroup})
+            std::filesystem::last_write_time(folder / temp, dayOld);
+
+        TestJob job(folder.Path(), 3, bCompress ? 30 : 1, DateText(DaysBefore(nNow, 40)));
+        EXPECT_EQ(bCompress ? CompressAgedHistory(job.record, nullptr, nNow)
+                            : DecompressHistoryRange(job.record, nullptr, nNow),
+                  ZIP_STATUS_DONE);
+        for (const std::string& gone : {hszTemp, hstTemp, olderForm, otherGroup})
+            EXPECT_FALSE(Exists(gone)) << gone;
+        for (const std::string& kept : {notOurs, fresh, aFolder})
+            EXPECT_TRUE(Exists(kept)) << kept;
+    }
+}
+
+} // namespace
