@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +55,36 @@ TEST(PosixFileTest, ANamedPipeOrADeviceDoesNotOpenAndOpeningDoesNotWait)
     BYTE buffer[8];
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
     file.Close();
+}
+
+TEST(PosixFileTest, ExclusiveCreationNeverGoesThroughALinkAndIsPrivate)
+{
+    ScratchFolder folder;
+    WriteWholeFile(folder / "victim", BytesOf("victim"));
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "nowhere").c_str(), (folder / "dangling").c_str()), 0);
+    const UINT nNew = CFile::modeCreate | CFile::modeNoReplace | CFile::modeWrite;
+    for (const char* name : {"link", "dangling"}) {
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(folder.Wide(name).c_str(), nNew, &error)) << name;
+        EXPECT_TRUE(TzIsExistsError(error.m_lOsError)) << name << " " << error.m_lOsError;
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "victim"), BytesOf("victim"));
+    EXPECT_FALSE(FileExistsUtf8(folder / "nowhere"));
+
+    const mode_t nOldMask = ::umask(0);
+    CFile file;
+    EXPECT_TRUE(file.Open(folder.Wide("new").c_str(), nNew));
+    ::umask(nOldMask);
+    struct stat st;
+    ASSERT_EQ(::stat((folder / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "owner only, whatever the mask";
+    TzFileInfo info;
+    ASSERT_TRUE(TzGetFileInfo(folder.Wide("link").c_str(), &info, FALSE));
+    EXPECT_EQ(info.nKind, (UINT)TZ_FILE_LINK);
+    ASSERT_TRUE(TzGetFileInfo(folder.Wide("link").c_str(), &info, TRUE));
+    EXPECT_EQ(info.nKind, (UINT)TZ_FILE_REGULAR);
 }
 
 } // namespace
