@@ -23,6 +23,12 @@ inline FILETIME TzFileTimeOf(int64_t nNanoseconds)
 // bLinkItself: the handle was opened on a reparse point itself.
 inline BOOL TzFileInfoOfHandle(HANDLE hFile, BOOL bLinkItself, TzFileInfo* pInfo)
 {
+    *pInfo = TzFileInfo();
+    // A device or pipe has no file information to give.
+    if (GetFileType(hFile) != FILE_TYPE_DISK) {
+        pInfo->nKind = TZ_FILE_OTHER;
+        return TRUE;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(hFile, &info))
         return FALSE;
@@ -36,8 +42,6 @@ inline BOOL TzFileInfoOfHandle(HANDLE hFile, BOOL bLinkItself, TzFileInfo* pInfo
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         pInfo->nKind = TZ_FILE_DIRECTORY;
     else
-        pInfo->nKind = GetFileType(hFile) == FILE_TYPE_DISK ? TZ_FILE_REGULAR : TZ_FILE_OTHER;
-    pInfo->nMode = 0;
-    pInfo->nOwner = pInfo->nGroup = 0;
+        pInfo->nKind = TZ_FILE_REGULAR;
     return TRUE;
 }

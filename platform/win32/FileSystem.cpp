@@ -25,8 +25,18 @@ BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
     if (Injected(TZ_FAULT_RENAME))
         return FALSE;
     // Write-through: the move is on the disk before the call returns, so a
-    // caller may then delete what the new file replaces.
-    return MoveFileExW(pszFrom, pszTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // caller may then delete what the new file replaces. Another writer
+    // moving its file onto the same name holds it for a moment, which the
+    // system reports as a denied access: try again a few times.
+    for (int nTry = 0;; ++nTry) {
+        if (MoveFileExW(pszFrom, pszTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return TRUE;
+        const DWORD dwError = GetLastError();
+        if (nTry == 20 || (dwError != ERROR_ACCESS_DENIED && dwError != ERROR_SHARING_VIOLATION))
+            return FALSE;
+        Sleep(5);
+        SetLastError(dwError);
+    }
 }
 
 BOOL TzGetFileInfo(const WCHAR* pszPath, TzFileInfo* pInfo, BOOL bFollowLink)

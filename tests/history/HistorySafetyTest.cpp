@@ -125,8 +125,9 @@ TEST_F(HistorySafetyTest, AHistoryFileThatChangedWhileItWasCompressedIsKept)
         EXPECT_EQ(log.m_files, std::vector<KeptFile>({{name, bKept ? HISTORY_FAILED : HISTORY_DONE,
                                                        bKept ? HISTORY_KEEP_CHANGED : HISTORY_KEEP_NONE}}));
         EXPECT_EQ(Exists(name), bKept);
-        if (bKept)
+        if (bKept) {
             EXPECT_EQ(ReadWholeFile(folder / name), c.left);
+        }
         EXPECT_EQ(ReadWholeFile(folder / hsz), Packed(records)) << "the copy made stays";
     }
     // The plug-in hears of it in a message box, where it hears of failures.
@@ -180,8 +181,9 @@ TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
             EXPECT_EQ(log.m_files[0], (KeptFile {name, c.nOutcome, c.nKeep}));
             EXPECT_EQ(Exists(name), c.nOutcome == HISTORY_FAILED);
             EXPECT_EQ(ReadWholeFile(folder / hsz), c.archiveAfter);
-            if (c.archive == c.archiveAfter)
+            if (c.archive == c.archiveAfter) {
                 EXPECT_EQ(std::filesystem::last_write_time(folder / hsz), then) << "not written again";
+            }
         }
     }
     MessageCapture messages;

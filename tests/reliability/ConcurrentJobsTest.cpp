@@ -73,10 +73,12 @@ protected:
             const std::string hsz = day.first.substr(0, 8) + ".hsz";
             const bool bHst = FileExistsUtf8(m_folder / day.first), bHsz = FileExistsUtf8(m_folder / hsz);
             EXPECT_TRUE(bHst || bHsz) << when << ": " << day.first << " lost";
-            if (bHst)
+            if (bHst) {
                 EXPECT_TRUE(ReadWholeFile(m_folder / day.first) == day.second) << when << ": " << day.first;
-            if (bHsz)
+            }
+            if (bHsz) {
                 EXPECT_TRUE(Expanded(hsz) == day.second) << when << ": " << hsz << " does not expand to the day";
+            }
         }
     }
 
@@ -116,8 +118,9 @@ TEST_F(ConcurrentJobsTest, TwoJobsOnOneFolderKilledAtRandomLoseNoDay)
         }
         for (int i : {0, 1}) {
             ASSERT_EQ(waitpid(rgPid[i], &nStatus, 0), rgPid[i]);
-            if (WIFEXITED(nStatus))
+            if (WIFEXITED(nStatus)) {
                 EXPECT_EQ(WEXITSTATUS(nStatus), 0) << when << ": a job that ran to its end reported a failure";
+            }
         }
         CheckNothingLost(when);
         // And a job after them finishes the work.

@@ -25,14 +25,20 @@ struct Writer {
     std::string source;
     int nRounds;
     int nFailed = 0;
+    std::string failures;
 };
 
 UINT WriteRepeatedly(LPVOID pParam)
 {
     Writer& w = *static_cast<Writer*>(pParam);
-    for (int i = 0; i < w.nRounds; ++i)
-        if (!TranscodeFileEx(w.pFolder->Wide(w.source).c_str(), w.pFolder->Wide("dst").c_str(), COMPRESS_LZW, nullptr))
+    for (int i = 0; i < w.nRounds; ++i) {
+        TranscodeResult result;
+        if (!TranscodeFileEx(w.pFolder->Wide(w.source).c_str(), w.pFolder->Wide("dst").c_str(), COMPRESS_LZW,
+                             &result)) {
             ++w.nFailed;
+            w.failures += std::to_string(result.nFailure) + "/" + std::to_string(result.lOsError) + " ";
+        }
+    }
     return 0;
 }
 
@@ -58,7 +64,7 @@ TEST_F(DestinationTest, WritersOfOneDestinationAtOnceEachLeaveItWhole)
         AfxReleaseThreadObject(pThread);
     }
     for (const Writer& w : writers)
-        EXPECT_EQ(w.nFailed, 0) << w.source;
+        EXPECT_EQ(w.nFailed, 0) << w.source << ": " << w.failures;
     const Bytes back = ExpandedCopy(folder, "dst");
     EXPECT_TRUE(back == a || back == b) << "the last move left a whole file";
     EXPECT_TRUE(TemporaryFiles(folder).empty());
@@ -110,8 +116,9 @@ TEST_F(DestinationTest, ASourceNamedLikeATemporaryFileIsNeverTouched)
         TzDisarmFault();
         EXPECT_EQ(bOk, !c.nRenameFault);
         EXPECT_EQ(ReadWholeFile(folder / source), data);
-        if (bOk)
+        if (bOk) {
             EXPECT_EQ(ExpandedCopy(folder, "x"), data);
+        }
         std::filesystem::remove(folder / source);
     }
 }

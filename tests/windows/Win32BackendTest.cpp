@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/WinThread.h"
+#include "transcode/Transcode.h"
 
 #include <atomic>
 
@@ -83,6 +84,37 @@ TEST_F(Win32BackendTest, FailuresCarryTheSystemsErrorNumber)
     EXPECT_EQ(readOnly.Seek(-3, CFile::end), 7u);
     EXPECT_EQ(readOnly.Read(buffer, sizeof buffer), 3u) << "short only at the end";
     EXPECT_EQ(readOnly.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(Win32BackendTest, IdentityIsTheVolumeAndTheFileIndex)
+{
+    WriteWholeFile(folder / "a", BytesOf("a"));
+    WriteWholeFile(folder / "b", BytesOf("a"));
+    ASSERT_TRUE(CreateHardLinkW(folder.Wide("c").c_str(), folder.Wide("a").c_str(), nullptr));
+    TzFileInfo a, b, c;
+    ASSERT_TRUE(TzGetFileInfo(folder.Wide("a").c_str(), &a, FALSE));
+    ASSERT_TRUE(TzGetFileInfo(folder.Wide("b").c_str(), &b, FALSE));
+    ASSERT_TRUE(TzGetFileInfo(folder.Wide("c").c_str(), &c, FALSE));
+    EXPECT_TRUE(TzSameFile(a, c)) << "two names of one file";
+    EXPECT_FALSE(TzSameFile(a, b));
+    // Looked at while another handle holds the file exclusively.
+    CFile held;
+    ASSERT_TRUE(held.Open(folder.Wide("a").c_str(), CFile::modeWrite));
+    TzFileInfo busy;
+    EXPECT_TRUE(TzGetFileInfo(folder.Wide("a").c_str(), &busy, FALSE));
+    EXPECT_TRUE(TzSameFileState(busy, a));
+}
+
+TEST_F(Win32BackendTest, TheNullDeviceIsNeverADestination)
+{
+    WriteWholeFile(folder / "src", BytesOf("data"));
+    TzFileInfo info;
+    ASSERT_TRUE(TzGetFileInfo(TZTEXT("NUL"), &info, FALSE));
+    EXPECT_EQ(info.nKind, (UINT)TZ_FILE_OTHER);
+    TranscodeResult result;
+    EXPECT_FALSE(TranscodeFileEx(folder.Wide("src").c_str(), TZTEXT("NUL"), 2, &result));
+    EXPECT_EQ(result.nFailure, TRANSCODE_OPEN_TARGET);
+    EXPECT_EQ(result.lOsError, TZ_ERROR_NOT_A_FILE);
 }
 
 TEST_F(Win32BackendTest, ReplaceFileReplacesAnExistingTarget)
