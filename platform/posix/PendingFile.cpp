@@ -1,24 +1,13 @@
 #include "platform/PendingFile.h"
 
+#include "platform/PendingPath.h"
 #include "platform/Text.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
-
-constexpr int PENDING_SLOTS = 32;
-constexpr size_t PENDING_PATH_BYTES = 4096;
-
-enum { SLOT_FREE, SLOT_FILLING, SLOT_READY };
-
-struct PendingSlot {
-    std::atomic<int> nState {SLOT_FREE};
-    char szPath[PENDING_PATH_BYTES];
-};
-PendingSlot g_pending[PENDING_SLOTS];
 
 void OnEndingSignal(int nSignal)
 {
@@ -28,33 +17,18 @@ void OnEndingSignal(int nSignal)
 
 } // namespace
 
-int TzNotePendingFile(const WCHAR* pszPath)
+bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath)
 {
     const std::string path = TzToUtf8(pszPath);
-    if (path.empty() || path.size() >= PENDING_PATH_BYTES)
-        return -1;
-    for (int i = 0; i < PENDING_SLOTS; ++i) {
-        int nFree = SLOT_FREE;
-        if (g_pending[i].nState.compare_exchange_strong(nFree, SLOT_FILLING)) {
-            std::memcpy(g_pending[i].szPath, path.c_str(), path.size() + 1);
-            g_pending[i].nState.store(SLOT_READY);
-            return i;
-        }
-    }
-    return -1;
+    if (path.empty() || path.size() >= sizeof pPath->sz)
+        return false;
+    std::memcpy(pPath->sz, path.c_str(), path.size() + 1);
+    return true;
 }
 
-void TzForgetPendingFile(int nSlot)
+void TzRemovePendingPath(const TzPendingPath& path)
 {
-    if (nSlot >= 0 && nSlot < PENDING_SLOTS)
-        g_pending[nSlot].nState.store(SLOT_FREE);
-}
-
-void TzRemovePendingFiles()
-{
-    for (PendingSlot& slot : g_pending)
-        if (slot.nState.load() == SLOT_READY)
-            ::unlink(slot.szPath);
+    ::unlink(path.sz);
 }
 
 void TzRemovePendingFilesOnSignals()

@@ -1,21 +1,9 @@
 #include "platform/PendingFile.h"
 
+#include "platform/PendingPath.h"
 #include "platform/Text.h"
 
-#include <atomic>
-
 namespace {
-
-constexpr int PENDING_SLOTS = 32;
-constexpr size_t PENDING_PATH_CHARS = 1024;
-
-enum { SLOT_FREE, SLOT_FILLING, SLOT_READY };
-
-struct PendingSlot {
-    std::atomic<int> nState {SLOT_FREE};
-    WCHAR szPath[PENDING_PATH_CHARS];
-};
-PendingSlot g_pending[PENDING_SLOTS];
 
 BOOL WINAPI OnConsoleBreak(DWORD dwEvent)
 {
@@ -27,33 +15,14 @@ BOOL WINAPI OnConsoleBreak(DWORD dwEvent)
 
 } // namespace
 
-int TzNotePendingFile(const WCHAR* pszPath)
+bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath)
 {
-    const size_t nChars = TzStrLen(pszPath);
-    if (nChars == 0 || nChars >= PENDING_PATH_CHARS)
-        return -1;
-    for (int i = 0; i < PENDING_SLOTS; ++i) {
-        int nFree = SLOT_FREE;
-        if (g_pending[i].nState.compare_exchange_strong(nFree, SLOT_FILLING)) {
-            TzStrCopy(g_pending[i].szPath, PENDING_PATH_CHARS, pszPath);
-            g_pending[i].nState.store(SLOT_READY);
-            return i;
-        }
-    }
-    return -1;
+    return TzStrLen(pszPath) > 0 && TzStrCopy(pPath->sz, sizeof pPath->sz / sizeof pPath->sz[0], pszPath);
 }
 
-void TzForgetPendingFile(int nSlot)
+void TzRemovePendingPath(const TzPendingPath& path)
 {
-    if (nSlot >= 0 && nSlot < PENDING_SLOTS)
-        g_pending[nSlot].nState.store(SLOT_FREE);
-}
-
-void TzRemovePendingFiles()
-{
-    for (PendingSlot& slot : g_pending)
-        if (slot.nState.load() == SLOT_READY)
-            DeleteFileW(slot.szPath);
+    DeleteFileW(path.sz);
 }
 
 void TzRemovePendingFilesOnSignals()

@@ -92,15 +92,19 @@ TEST_F(CompressedFileTest, CreatedTypedFileHasMagicAndZeroCountersUntilPatched)
 TEST_F(CompressedFileTest, HeaderPatchGoesThroughTheOpenFileAndItsFailureIsRaised)
 {
     // Whatever is put under the name meanwhile, the file written is patched.
+    // (Windows lets no one move a file this process holds open.)
     CChannelProbe file(COMPRESS_LZW);
     ASSERT_TRUE(file.Open(folder.Wide("moved").c_str(), CFile::modeCreate | CFile::modeWrite));
     file.WriteByte(0xCD);
     file.m_nUncompressedSize = 7;
-    ASSERT_EQ(std::rename((folder / "moved").c_str(), (folder / "elsewhere").c_str()), 0);
-    WriteWholeFile(folder / "moved", BytesOf("someone else's"));
+    const bool bMoved = std::rename((folder / "moved").c_str(), (folder / "elsewhere").c_str()) == 0;
+    if (bMoved)
+        WriteWholeFile(folder / "moved", BytesOf("someone else's"));
     file.CloseWithHeader();
-    EXPECT_EQ(ReadWholeFile(folder / "moved"), BytesOf("someone else's"));
-    Bytes patched = ReadWholeFile(folder / "elsewhere");
+    if (bMoved) {
+        EXPECT_EQ(ReadWholeFile(folder / "moved"), BytesOf("someone else's"));
+    }
+    Bytes patched = ReadWholeFile(folder / (bMoved ? "elsewhere" : "moved"));
     ASSERT_EQ(patched.size(), 17u);
     EXPECT_EQ(Bytes(patched.begin() + 8, patched.end()), Bytes({7, 0, 0, 0, 1, 0, 0, 0, 0xCD}));
 

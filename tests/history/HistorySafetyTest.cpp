@@ -213,8 +213,10 @@ TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
             Put(temp, BytesOf("left by a killed writer"));
         std::filesystem::create_directory(folder / aFolder);
         const auto dayOld = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
-        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, aFolder, otherGroup})
+        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, otherGroup})
             std::filesystem::last_write_time(folder / temp, dayOld);
+        std::error_code ignored; // Wine keeps a folder's time
+        std::filesystem::last_write_time(folder / aFolder, dayOld, ignored);
 
         TestJob job(folder.Path(), 3, bCompress ? 30 : 1, DateText(DaysBefore(nNow, 40)));
         EXPECT_EQ(bCompress ? CompressAgedHistory(job.record, nullptr, nNow)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -165,8 +166,16 @@ protected:
     }
 
     // A whole run after the unloaded one: done, and every file finished.
+    // The ended job's temporary file stays until it is a day old; the run
+    // after that removes it.
     void CheckNextRunFinishes(bool bCompress, int nCycle)
     {
+        ASSERT_EQ(StartBatch(bCompress), START_OK) << "cycle " << nCycle;
+        EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE) << "cycle " << nCycle;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            if (entry.path().extension() == L".tarnzip-partial")
+                std::filesystem::last_write_time(entry.path(), std::filesystem::last_write_time(entry.path()) -
+                                                                   std::chrono::hours(25));
         ASSERT_EQ(StartBatch(bCompress), START_OK) << "cycle " << nCycle;
         EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE) << "cycle " << nCycle;
         size_t nNames = 0;
