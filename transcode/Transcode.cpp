@@ -61,6 +61,19 @@ private:
 // Temporary names made by this process so far.
 std::atomic<unsigned> g_nTempCount {0};
 
+// A temporary name's tag, as TranscodeTempPath writes it: ".xxxxxxxx-xxxxxxxx".
+constexpr size_t TRANSCODE_TAG_CHARS = 18;
+
+bool IsTempTag(const WCHAR* p)
+{
+    for (size_t i = 0; i < TRANSCODE_TAG_CHARS; ++i) {
+        const WCHAR c = p[i];
+        if (!(i == 0 ? c == '.' : i == 9 ? c == '-' : (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 // Tries of an exclusive creation before giving up: each takes a fresh name,
 // and a name is taken only by a writer of another host with the same
 // process number, or by a hand that made it.
@@ -162,13 +175,8 @@ BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget)
     if (name.size() <= nSuffix || name.compare(name.size() - nSuffix, nSuffix, TRANSCODE_TEMP_SUFFIX) != 0)
         return FALSE;
     TzString stem = name.substr(0, name.size() - nSuffix);
-    // ".xxxxxxxx-xxxxxxxx": 18 characters of the tag.
-    const size_t nTag = 18;
-    bool bTag = stem.size() > nTag && stem[stem.size() - nTag] == '.' && stem[stem.size() - 9] == '-';
-    for (size_t i = stem.size() - (bTag ? nTag - 1 : 0); bTag && i < stem.size(); ++i)
-        bTag = i == stem.size() - 9 || (stem[i] >= '0' && stem[i] <= '9') || (stem[i] >= 'a' && stem[i] <= 'f');
-    if (bTag)
-        stem.resize(stem.size() - nTag);
+    if (stem.size() > TRANSCODE_TAG_CHARS && IsTempTag(stem.c_str() + stem.size() - TRANSCODE_TAG_CHARS))
+        stem.resize(stem.size() - TRANSCODE_TAG_CHARS);
     *pTarget = stem;
     return TRUE;
 }
