@@ -48,7 +48,7 @@ TEST_F(DestinationTest, WritersOfOneDestinationAtOnceEachLeaveItWhole)
     const Bytes a = RepetitiveText(300000), b = PseudoRandomBytes(200000, 3);
     WriteWholeFile(folder / "a", a);
     WriteWholeFile(folder / "b", b);
-    Writer writers[] = {{&folder, "a", 12}, {&folder, "b", 12}};
+    Writer writers[] = {{&folder, "a", 12, 0, ""}, {&folder, "b", 12, 0, ""}};
     std::vector<CWinThread*> threads;
     for (Writer& w : writers) {
         CWinThread* pThread = AfxBeginThread(WriteRepeatedly, &w, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
