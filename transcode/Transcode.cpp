@@ -58,6 +58,28 @@ private:
     UINT m_nTotal;
 };
 
+// An archive's blocks, compared as they come with a plain file's bytes
+// (when one is given).
+class CCompareCopy : public CBlockCopy {
+public:
+    CCompareCopy(BYTE* pBlock, BYTE* pOther, CFile* pPlain) : m_pBlock(pBlock), m_pOther(pOther), m_pPlain(pPlain) {}
+
+    bool m_bSame = true;
+
+protected:
+    BYTE* NextBlock(UINT) override { return m_pBlock; }
+    void TakeBlock(const BYTE* pData, UINT nCount) override
+    {
+        if (m_pPlain && m_bSame)
+            m_bSame = m_pPlain->Read(m_pOther, nCount) == nCount && std::equal(pData, pData + nCount, m_pOther);
+    }
+
+private:
+    BYTE* m_pBlock;
+    BYTE* m_pOther;
+    CFile* m_pPlain;
+};
+
 // Temporary names made by this process so far.
 std::atomic<unsigned> g_nTempCount {0};
 
@@ -305,20 +327,15 @@ TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const W
         if (!archive || !archive->Open(pszArchive, CFile::modeRead) || archive->m_nCompressionType != nType ||
             archive->HeaderIsUnusable(archive->GetLength()) || !plain.Open(pszPlain, CFile::modeRead))
             return TRANSCODE_ARCHIVE_UNUSABLE;
-        const uint64_t nHeld = archive->m_nUncompressedSize, nPlain = plain.GetLength();
+        const UINT nHeld = archive->m_nUncompressedSize;
+        const uint64_t nPlain = plain.GetLength();
         if (nHeld < nPlain)
             return TRANSCODE_ARCHIVE_LESS;
-        std::unique_ptr<BYTE[]> data(new BYTE[TRANSCODE_BLOCK_SIZE]), other(new BYTE[TRANSCODE_BLOCK_SIZE]);
-        bool bSame = nHeld == nPlain;
-        for (uint64_t nLeft = nHeld; nLeft > 0;) {
-            const UINT nWant = (UINT)std::min<uint64_t>(nLeft, TRANSCODE_BLOCK_SIZE);
-            if (archive->Read(data.get(), nWant) != nWant || archive->ReadPastEnd())
-                return TRANSCODE_ARCHIVE_UNUSABLE;
-            if (bSame)
-                bSame = plain.Read(other.get(), nWant) == nWant && std::equal(data.get(), data.get() + nWant, other.get());
-            nLeft -= nWant;
-        }
-        return nHeld > nPlain ? TRANSCODE_ARCHIVE_MORE : bSame ? TRANSCODE_ARCHIVE_SAME : TRANSCODE_ARCHIVE_OTHER;
+        std::unique_ptr<BYTE[]> block(new BYTE[TRANSCODE_BLOCK_SIZE]), other(new BYTE[TRANSCODE_BLOCK_SIZE]);
+        CCompareCopy copy(block.get(), other.get(), nHeld == nPlain ? &plain : nullptr);
+        if (copy.Run(*archive, nHeld, TRANSCODE_BLOCK_SIZE) != COMPRESS_COPY_DONE)
+            return TRANSCODE_ARCHIVE_UNUSABLE;
+        return nHeld > nPlain ? TRANSCODE_ARCHIVE_MORE : copy.m_bSame ? TRANSCODE_ARCHIVE_SAME : TRANSCODE_ARCHIVE_OTHER;
     } catch (...) {
         return TRANSCODE_ARCHIVE_UNUSABLE;
     }

@@ -23,14 +23,30 @@ public:
     using CCompressedFile::m_nTransferred;
     using CCompressedFile::OutputBit;
     using CCompressedFile::OutputBits;
-    using CCompressedFile::CloseWithHeader;
     using CCompressedFile::ReadByte;
     using CCompressedFile::ReadBytes;
     using CCompressedFile::WriteByte;
     using CCompressedFile::WriteBytes;
 
+    // Close as a codec with a header closes: the counters patched.
+    void CloseWithHeader()
+    {
+        m_bPatch = true;
+        try {
+            Close();
+        } catch (...) {
+            m_bPatch = false;
+            throw;
+        }
+        m_bPatch = false;
+    }
+
+protected:
+    BOOL EndStream() override { return m_bPatch; }
+
 private:
     int m_nType;
+    bool m_bPatch = false;
 };
 
 // Files whose first bytes name a type, or do not, and the counters a
