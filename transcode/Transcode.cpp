@@ -324,8 +324,13 @@ TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const W
             return TRANSCODE_ARCHIVE_UNUSABLE;
         std::unique_ptr<CCompressedFile> archive(CreateCompressedFile(nullptr, NullProgressProc, nType));
         CFile plain;
-        if (!archive || !archive->Open(pszArchive, CFile::modeRead) || archive->m_nCompressionType != nType ||
-            archive->HeaderIsUnusable(archive->GetLength()) || !plain.Open(pszPlain, CFile::modeRead))
+        if (!archive || !archive->Open(pszArchive, CFile::modeRead) || archive->m_nCompressionType != nType)
+            return TRANSCODE_ARCHIVE_UNUSABLE;
+        // Whole as CheckArchiveData sees it: a usable header, naming the
+        // payload the file holds, and a stream that yields all its data.
+        const ULONGLONG nLength = archive->GetLength();
+        if (archive->HeaderIsUnusable(nLength) || archive->m_nPayloadSize + (ULONGLONG)COMPRESS_HEADER_SIZE != nLength ||
+            !plain.Open(pszPlain, CFile::modeRead))
             return TRANSCODE_ARCHIVE_UNUSABLE;
         const UINT nHeld = archive->m_nUncompressedSize;
         const uint64_t nPlain = plain.GetLength();
