@@ -20,7 +20,9 @@ BOOL TranscodeFile(const WCHAR* pszSource, const WCHAR* pszTarget, int nType)
 
 void CJobMessages::OnFile(const HistoryFileEvent& event)
 {
-    if (event.nOutcome == HISTORY_FAILED && event.pResult)
+    if (event.nOutcome == HISTORY_FAILED && event.nKeep != HISTORY_KEEP_NONE)
+        AfxMessageBox(HistoryKeepText(event.nKeep), MB_OK, 0);
+    else if (event.nOutcome == HISTORY_FAILED && event.pResult)
         ShowFailure(*event.pResult);
 }
 

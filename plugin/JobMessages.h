@@ -1,6 +1,6 @@
 // The plug-in's messages: a failure of its jobs is shown in a message box
-// with the transcoder's fixed text, one box per failed file; a job asked to
-// stop shows nothing.
+// with the transcoder's fixed text (or the reason a history file was kept),
+// one box per failed file; a job asked to stop shows nothing.
 #pragma once
 
 #include "history/HistoryJobs.h"

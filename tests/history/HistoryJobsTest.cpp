@@ -461,7 +461,8 @@ TEST_F(HistoryJobsTest, WithoutAnObserverAFailureShowsNothing)
     const int64_t nNow = TodayNoon();
     const std::string blocked = HistoryName(1, DaysBefore(nNow, 50));
     Put(blocked);
-    std::filesystem::create_directory(folder / (blocked.substr(0, 8) + ".hsz.tarnzip-partial"));
+    // A folder under the final name, which is never replaced.
+    std::filesystem::create_directory(folder / (blocked.substr(0, 8) + ".hsz"));
     TestJob job(folder.Path(), -1, 30);
     EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow), HISTORY_JOB_DONE);
     EXPECT_TRUE(messages.Messages().empty());

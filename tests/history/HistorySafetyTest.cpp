@@ -6,6 +6,7 @@
 #include "codec/CompressionTypes.h"
 #include "history/ParallelHistory.h"
 #include "platform/FileSystem.h"
+#include "plugin/JobMessages.h"
 
 #include <chrono>
 #include <filesystem>
@@ -120,7 +121,7 @@ TEST_F(HistorySafetyTest, AHistoryFileThatChangedWhileItWasCompressedIsKept)
         CKeepLog log;
         CMeddlingTranscoder meddling(c.meddle);
         TestJob job(folder.Path(), -1, 30);
-        EXPECT_EQ(CompressAgedHistory(job.record, &log, nNow, &meddling), ZIP_STATUS_DONE);
+        EXPECT_EQ(CompressAgedHistory(job.record, &log, nNow, &meddling), HISTORY_JOB_DONE);
         const bool bKept = !c.left.empty();
         EXPECT_EQ(log.m_files, std::vector<KeptFile>({{name, bKept ? HISTORY_FAILED : HISTORY_DONE,
                                                        bKept ? HISTORY_KEEP_CHANGED : HISTORY_KEEP_NONE}}));
@@ -135,8 +136,9 @@ TEST_F(HistorySafetyTest, AHistoryFileThatChangedWhileItWasCompressedIsKept)
     Put(name, records);
     MessageCapture messages;
     CMeddlingTranscoder appending(cases[1].meddle);
+    CJobMessages boxes;
     TestJob job(folder.Path(), -1, 30);
-    EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow, &appending), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow, &appending), HISTORY_JOB_DONE);
     EXPECT_EQ(messages.Messages(), std::vector<std::string>({"changed while it was compressed; kept"}));
 }
 
@@ -176,7 +178,7 @@ TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
             std::filesystem::last_write_time(folder / hsz, then);
             CKeepLog log;
             TestJob job(folder.Path(), -1, 30);
-            EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, nJobs, nNow), ZIP_STATUS_DONE);
+            EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, nJobs, nNow), HISTORY_JOB_DONE);
             ASSERT_EQ(log.m_files.size(), 2u);
             EXPECT_EQ(log.m_files[0], (KeptFile {name, c.nOutcome, c.nKeep}));
             EXPECT_EQ(Exists(name), c.nOutcome == HISTORY_FAILED);
@@ -190,8 +192,9 @@ TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
     Clear();
     Put(name, half);
     Put(hsz, packedDay);
+    CJobMessages boxes;
     TestJob job(folder.Path(), -1, 30);
-    EXPECT_EQ(CompressAgedHistory(job.record, nullptr, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow), HISTORY_JOB_DONE);
     EXPECT_EQ(messages.Messages(), std::vector<std::string>({"the existing archive holds more data; both kept"}));
 }
 
@@ -221,7 +224,7 @@ TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
         TestJob job(folder.Path(), 3, bCompress ? 30 : 1, DateText(DaysBefore(nNow, 40)));
         EXPECT_EQ(bCompress ? CompressAgedHistory(job.record, nullptr, nNow)
                             : DecompressHistoryRange(job.record, nullptr, nNow),
-                  ZIP_STATUS_DONE);
+                  HISTORY_JOB_DONE);
         for (const std::string& gone : {hszTemp, hstTemp, olderForm, otherGroup})
             EXPECT_FALSE(Exists(gone)) << gone;
         for (const std::string& kept : {notOurs, fresh, aFolder})

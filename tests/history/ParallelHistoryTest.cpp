@@ -181,7 +181,7 @@ TEST_F(ParallelHistoryTest, WhenTheFolderChangesBetweenThePassesNoFileIsWrittenT
 
     CDivergingObserver log(parallel, names[1]);
     TestJob job(parallel, -1, 30);
-    EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, 4, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, 4, nNow), HISTORY_JOB_DONE);
     ASSERT_EQ(log.m_lines.size(), 4u);
     EXPECT_EQ(log.m_lines[1].substr(0, names[1].size() + 10), names[1] + " outcome " + std::to_string(HISTORY_FAILED));
     EXPECT_EQ(log.m_busy, std::vector<std::string>()) << "a thread wrote while the job wrote itself";

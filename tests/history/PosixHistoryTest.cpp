@@ -39,7 +39,7 @@ TEST(PosixHistoryTest, AHistoryNameThatIsALinkIsLeftAloneOneAtATimeOrSeveral)
         ASSERT_EQ(::symlink((elsewhere / "private").c_str(), (folder / outside).c_str()), 0);
         CNameLog log;
         TestJob job(folder.Path(), -1, 30);
-        EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, nJobs, nNow), ZIP_STATUS_DONE);
+        EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, nJobs, nNow), HISTORY_JOB_DONE);
         const std::string kept = " outcome " + std::to_string(HISTORY_FAILED) + " keep " +
                                  std::to_string(HISTORY_KEEP_NOT_REGULAR);
         EXPECT_EQ(log.m_lines, std::vector<std::string>({real + " outcome 0 keep 0", link + kept, outside + kept}));
@@ -75,7 +75,7 @@ TEST(PosixHistoryTest, AHistoryFileAppendedToDuringTheJobIsKeptWithEveryRecord)
     });
     CNameLog log;
     TestJob job(folder.Path(), -1, 30);
-    EXPECT_EQ(CompressAgedHistory(job.record, &log, nNow), ZIP_STATUS_DONE);
+    EXPECT_EQ(CompressAgedHistory(job.record, &log, nNow), HISTORY_JOB_DONE);
     bJobDone = true;
     host.join();
     EXPECT_EQ(log.m_lines, std::vector<std::string>({name + " outcome " + std::to_string(HISTORY_FAILED) + " keep " +

@@ -52,7 +52,7 @@ protected:
         if (pid == 0) {
             CRecordingObserver quiet;
             TestJob job(m_folder.Path(), -1, 30);
-            _exit(CompressAgedHistory(job.record, &quiet, m_nNow) == ZIP_STATUS_DONE ? 0 : 1);
+            _exit(CompressAgedHistory(job.record, &quiet, m_nNow) == HISTORY_JOB_DONE ? 0 : 1);
         }
         return pid;
     }

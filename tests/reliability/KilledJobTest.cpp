@@ -151,7 +151,7 @@ protected:
                 std::filesystem::last_write_time(entry.path(), std::filesystem::last_write_time(entry.path()) -
                                                                    std::chrono::hours(25));
         CRecordingObserver again;
-        EXPECT_EQ(RunJob(&again), ZIP_STATUS_DONE);
+        EXPECT_EQ(RunJob(&again), HISTORY_JOB_DONE);
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
             names.push_back(entry.path().filename().string());
