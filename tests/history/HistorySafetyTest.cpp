@@ -71,10 +71,14 @@ protected:
         std::filesystem::remove(folder / "stage.hsz");
         return packed;
     }
+    // What the cases put here; a scratch folder of the same name that an
+    // earlier program could not remove may hold more (Wine reuses process
+    // numbers).
     void Clear()
     {
+        std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-            std::filesystem::remove_all(entry.path());
+            std::filesystem::remove_all(entry.path(), ignored);
     }
 
     ScratchFolder folder;
