@@ -1,0 +1,23 @@
+// The LZW codec's codes and limits, shared by its encoder, its decoder and
+// the parallel expansion.
+#pragma once
+
+#include "platform/Types.h"
+
+constexpr UINT LZW_CODE_END = 256;
+constexpr UINT LZW_CODE_WIDEN = 257;
+constexpr UINT LZW_CODE_RESET = 258;
+constexpr UINT LZW_FIRST_CODE = 259;
+constexpr UINT LZW_MAX_CODE = 32767;
+constexpr UINT LZW_TABLE_SIZE = 35023;
+constexpr UINT LZW_MIN_BITS = 9;
+constexpr UINT LZW_MAX_BITS = 15;
+
+// Branch hints for the rare cases of the coding loops.
+#if defined(__GNUC__)
+#define LZW_LIKELY(x) __builtin_expect(!!(x), 1)
+#define LZW_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define LZW_LIKELY(x) (x)
+#define LZW_UNLIKELY(x) (x)
+#endif
