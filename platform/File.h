@@ -114,6 +114,15 @@ public:
     // the process may set them) and times of another. Best effort: what
     // cannot be set stays as created, owner-only and the current time.
     void CopyAttributes(const TzFileInfo& from);
+    // Positional transfers at nPos from the start: several threads may use
+    // one open file at once, each on its own range. Where the file's own
+    // place stands afterwards is not defined (Windows moves it, POSIX does
+    // not): Seek before the next Read or Write. ReadAt returns fewer than
+    // nCount bytes only at the end of the file; WriteAt writes all of them,
+    // extending the file as needed. Both raise CFileException as Read and
+    // Write do.
+    UINT ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const;
+    void WriteAt(ULONGLONG nPos, const void* pBuffer, UINT nCount) const;
 
     BOOL IsOpen() const { return m_hFile != hFileNull; }
     const TzString& GetFilePath() const { return m_strFileName; }

@@ -236,3 +236,46 @@ void CFile::Close()
     if (::close(fd) != 0 && errno != EINTR)
         ThrowOsError(errno);
 }
+
+UINT CFile::ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(EBADF);
+    long lFault;
+    if (nCount > 0 && TzFaultHit(TZ_FAULT_READ, &lFault))
+        ThrowOsError(lFault);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        ssize_t n = ::pread((int)m_hFile, (char*)pBuffer + nDone, nCount - nDone, (off_t)(nPos + nDone));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowOsError(errno);
+        }
+        if (n == 0)
+            break;
+        nDone += (UINT)n;
+    }
+    return nDone;
+}
+
+void CFile::WriteAt(ULONGLONG nPos, const void* pBuffer, UINT nCount) const
+{
+    if (m_hFile == hFileNull)
+        ThrowOsError(EBADF);
+    long lFault;
+    if (TzFaultHit(TZ_FAULT_WRITE, &lFault))
+        ThrowOsError(lFault);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        ssize_t n = ::pwrite((int)m_hFile, (const char*)pBuffer + nDone, nCount - nDone, (off_t)(nPos + nDone));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowOsError(errno);
+        }
+        if (n == 0)
+            ThrowOsError(ENOSPC);
+        nDone += (UINT)n;
+    }
+}

@@ -294,3 +294,56 @@ void CFile::Close()
     if (!CloseHandle(hFile))
         ThrowOsError((long)GetLastError());
 }
+
+// A synchronous handle given an OVERLAPPED offset transfers there and waits;
+// the system serialises the calls on one handle, so threads may share it.
+UINT CFile::ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const
+{
+    TzStopPoint();
+    if (m_hFile == hFileNull)
+        ThrowOsError(ERROR_INVALID_HANDLE);
+    long lFault;
+    if (nCount > 0 && TzFaultHit(TZ_FAULT_READ, &lFault))
+        ThrowOsError(lFault);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        OVERLAPPED at = {};
+        const ULONGLONG nAt = nPos + nDone;
+        at.Offset = (DWORD)nAt;
+        at.OffsetHigh = (DWORD)(nAt >> 32);
+        DWORD dwGot = 0;
+        if (!ReadFile((HANDLE)m_hFile, (char*)pBuffer + nDone, nCount - nDone, &dwGot, &at)) {
+            DWORD dwError = GetLastError();
+            if (dwError == ERROR_HANDLE_EOF || dwError == ERROR_BROKEN_PIPE)
+                break;
+            ThrowOsError((long)dwError);
+        }
+        if (dwGot == 0)
+            break;
+        nDone += dwGot;
+    }
+    return nDone;
+}
+
+void CFile::WriteAt(ULONGLONG nPos, const void* pBuffer, UINT nCount) const
+{
+    TzStopPoint();
+    if (m_hFile == hFileNull)
+        ThrowOsError(ERROR_INVALID_HANDLE);
+    long lFault;
+    if (TzFaultHit(TZ_FAULT_WRITE, &lFault))
+        ThrowOsError(lFault);
+    UINT nDone = 0;
+    while (nDone < nCount) {
+        OVERLAPPED at = {};
+        const ULONGLONG nAt = nPos + nDone;
+        at.Offset = (DWORD)nAt;
+        at.OffsetHigh = (DWORD)(nAt >> 32);
+        DWORD dwDone = 0;
+        if (!WriteFile((HANDLE)m_hFile, (const char*)pBuffer + nDone, nCount - nDone, &dwDone, &at))
+            ThrowOsError((long)GetLastError());
+        if (dwDone == 0)
+            ThrowOsError(ERROR_DISK_FULL);
+        nDone += dwDone;
+    }
+}
