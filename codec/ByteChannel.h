@@ -27,6 +27,15 @@ public:
         return 8 * ((uint64_t)m_nTransferred - m_nBufCount + m_nPastEndBytes) - (uint64_t)m_nBitCount;
     }
 
+    // For a reader that fetches the payload itself (the parallel LZW
+    // expansion) while this object's own reads wait: the length of the file
+    // as it was opened, and its bytes at nPos (several threads may read at
+    // once). Before the object's own reads go on, SeekRaw puts the raw
+    // channel back where they left it.
+    UINT FileLength() const { return m_nFileLength; }
+    UINT ReadRawAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const { return m_pRaw->ReadAt(nPos, pBuffer, nCount); }
+    void SeekRaw(ULONGLONG nPos) { m_pRaw->Seek((LONGLONG)nPos, CFile::begin); }
+
     // The counters of the container header: read from the file when reading,
     // counted while writing and patched into the header by Close.
     UINT m_nUncompressedSize = 0;

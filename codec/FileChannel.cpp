@@ -25,6 +25,11 @@ UINT CFileChannel::Read(void* pBuffer, UINT nCount)
     return m_file.CFile::Read(pBuffer, nCount);
 }
 
+UINT CFileChannel::ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const
+{
+    return m_file.CFile::ReadAt(nPos, pBuffer, nCount);
+}
+
 void CFileChannel::Write(const void* pData, UINT nCount)
 {
     m_file.CFile::Write(pData, nCount);

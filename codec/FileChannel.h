@@ -13,6 +13,7 @@ public:
     // object always has.
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError) override;
     UINT Read(void* pBuffer, UINT nCount) override;
+    UINT ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const override;
     void Write(const void* pData, UINT nCount) override;
     ULONGLONG Seek(LONGLONG lOffset, UINT nFrom) override;
     ULONGLONG GetLength() const override;

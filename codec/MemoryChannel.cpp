@@ -60,6 +60,15 @@ UINT CMemoryChannel::Read(void* pBuffer, UINT nCount)
     return (UINT)nGot;
 }
 
+UINT CMemoryChannel::ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const
+{
+    const size_t nSize = (size_t)GetLength();
+    const size_t nGot = nPos < nSize ? std::min<size_t>(nCount, nSize - (size_t)nPos) : 0;
+    if (nGot > 0)
+        std::memcpy(pBuffer, Data() + nPos, nGot);
+    return (UINT)nGot;
+}
+
 void CMemoryChannel::Write(const void* pData, UINT nCount)
 {
     if (!m_pSink)

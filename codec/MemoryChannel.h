@@ -22,6 +22,7 @@ public:
     // Memory attached for reading is never written, nor a sink read.
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError) override;
     UINT Read(void* pBuffer, UINT nCount) override;
+    UINT ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const override;
     // Runs out of memory with std::bad_alloc, as a file runs out of disk.
     void Write(const void* pData, UINT nCount) override;
     ULONGLONG Seek(LONGLONG lOffset, UINT nFrom) override;

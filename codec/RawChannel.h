@@ -16,6 +16,11 @@ public:
     // Opens with one of the flag values a codec object accepts.
     virtual BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError) = 0;
     virtual UINT Read(void* pBuffer, UINT nCount) = 0;
+    // Reads at nPos of a channel open for reading; several threads may call
+    // it at once, while nothing else uses the channel. Fewer than nCount
+    // bytes only at the end. The channel's place is not defined afterwards:
+    // Seek before the next Read.
+    virtual UINT ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const = 0;
     virtual void Write(const void* pData, UINT nCount) = 0;
     virtual ULONGLONG Seek(LONGLONG lOffset, UINT nFrom) = 0;
     virtual ULONGLONG GetLength() const = 0;

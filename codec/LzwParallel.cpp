@@ -1,0 +1,450 @@
+#include "codec/LzwParallel.h"
+
+#include "codec/LzwDecoder.h"
+#include "platform/CriticalSection.h"
+#include "platform/System.h"
+#include "platform/WinThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Bits of a run from a reset to the next as the encoder writes it: 32509
+// strings (codes 259 to 32767 given out, one per string written), a widen
+// code after each width's last code, and the reset at 15 bits. Guessing that
+// every run but the last has this size lets the first pass scan all runs at
+// once; each guess is then checked by the run before it.
+constexpr uint64_t FullRunBits()
+{
+    uint64_t nBits = 0;
+    UINT nWidth = LZW_MIN_BITS;
+    UINT nWidenAt = 511;
+    for (UINT nNext = LZW_FIRST_CODE; nNext <= LZW_MAX_CODE;) {
+        nBits += nWidth;
+        ++nNext;
+        if (nNext > LZW_MAX_CODE) {
+            nBits += nWidth;
+        } else if (nNext > nWidenAt) {
+            nBits += nWidth;
+            ++nWidth;
+            nWidenAt = nWidenAt * 2 + 1;
+        }
+    }
+    return nBits;
+}
+constexpr uint64_t LZW_FULL_RUN_BITS = FullRunBits();
+
+// The most bits a run's scan reads before it stops, valid or not: its first
+// code, a string for each entry the table can take, the widen codes up to 15
+// bits and one code more (the reset, or the one it stops at).
+constexpr uint64_t LZW_RUN_MAX_BITS =
+    (1 + (LZW_TABLE_SIZE - LZW_FIRST_CODE) + (LZW_MAX_BITS - LZW_MIN_BITS) + 1) * (uint64_t)LZW_MAX_BITS;
+// A run's payload as read: from the byte of its first bit, all it can use.
+constexpr UINT LZW_RUN_BYTES = (UINT)((7 + LZW_RUN_MAX_BITS + 7) / 8);
+// The scan loads 8 bytes at a time.
+constexpr UINT LZW_RUN_SLACK = 8;
+
+// The serial loop's block, and a thread's output piece: runs of text fit in
+// one piece, so the decoder copies their repeated strings from it.
+constexpr UINT LZW_SERIAL_BLOCK = 1u << 20;
+constexpr UINT LZW_PIECE_SIZE = 1u << 19;
+
+struct CLzwRun {
+    uint64_t nStartBit = 0; // in the payload
+    uint64_t nEndBit = 0;   // after its reset code, where the next run starts
+    uint64_t nOutPos = 0;   // its first byte's place in the output
+    uint64_t nLength = 0;   // bytes its codes give before it stops
+    bool bReset = false;    // it ends with a reset code: another run follows
+};
+
+// One run's codes from nStartBit, with the rules of CLzwDecoder::Read: it
+// stops at the reset code (bReset), at the end code, and where the decoder
+// would stop at a code that breaks the rules; nLength counts the bytes of
+// the codes before. A code that reaches past nLimitBit (the end of the file,
+// where the decoder would read made-up 1 bits) stops it too. pData holds the
+// payload from bit nDataBit, with LZW_RUN_SLACK readable bytes past
+// nLimitBit. pLength is a table of LZW_TABLE_SIZE string lengths whose first
+// 256 entries are 1.
+void ScanRun(const BYTE* pData, uint64_t nDataBit, uint64_t nLimitBit, uint64_t nStartBit, uint16_t* pLength,
+             CLzwRun& run)
+{
+    run.nStartBit = nStartBit;
+    run.nLength = 0;
+    run.bReset = false;
+    uint64_t nPos = nStartBit;
+    auto get = [&](UINT nBits, UINT& nCode) {
+        if (nPos + nBits > nLimitBit)
+            return false;
+        const uint64_t nRel = nPos - nDataBit;
+        const BYTE* p = pData + (nRel >> 3);
+        uint64_t n = 0;
+        for (int i = 0; i < 8; ++i)
+            n = (n << 8) | p[i];
+        nCode = (UINT)((n << (nRel & 7)) >> (64 - nBits));
+        nPos += nBits;
+        return true;
+    };
+    UINT nCode;
+    if (get(LZW_MIN_BITS, nCode) && nCode <= 255) {
+        uint64_t nLength = 1;
+        UINT nNext = LZW_FIRST_CODE;
+        UINT nBits = LZW_MIN_BITS;
+        UINT nOldLength = 1;
+        while (get(nBits, nCode)) {
+            if (LZW_UNLIKELY(nCode - LZW_CODE_END < 3)) {
+                if (nCode == LZW_CODE_RESET)
+                    run.bReset = true;
+                if (nCode != LZW_CODE_WIDEN || nBits >= LZW_MAX_BITS)
+                    break;
+                ++nBits;
+                continue;
+            }
+            if (LZW_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
+                break;
+            // The new entry is the previous string and one byte; a code equal
+            // to it reads the length just stored.
+            pLength[nNext++] = (uint16_t)(nOldLength + 1);
+            nOldLength = pLength[nCode];
+            nLength += nOldLength;
+        }
+        run.nLength = nLength;
+    }
+    run.nEndBit = nPos;
+}
+
+// A byte channel over one run's payload bytes in memory, for the decoder.
+class CRunChannel : public CByteChannel {
+public:
+    bool Init() { return AllocBuffer(); }
+    // The bits of nCount bytes at pData from bit nSkip (0 to 7) of the first.
+    void Begin(const BYTE* pData, UINT nCount, UINT nSkip)
+    {
+        m_memory.Attach(pData, nCount);
+        m_memory.Open(nullptr, CFile::modeRead, nullptr);
+        m_pRaw = &m_memory;
+        BeginTransfers(false, false, 0, nCount);
+        if (nSkip > 0)
+            InputBits((int)nSkip);
+    }
+
+private:
+    CMemoryChannel m_memory;
+};
+
+class CBlockToFile : public CBlockCopy {
+public:
+    CBlockToFile(CFile& dest, BYTE* pBlock, CLzwParallel& owner, bool (*pfnStop)(CLzwParallel&))
+        : m_dest(dest), m_pBlock(pBlock), m_owner(owner), m_pfnStop(pfnStop)
+    {
+    }
+
+protected:
+    bool IsStopRequested() override { return m_pfnStop(m_owner); }
+    BYTE* NextBlock(UINT) override { return m_pBlock; }
+    void TakeBlock(const BYTE* pData, UINT nCount) override { m_dest.Write(pData, nCount); }
+
+private:
+    CFile& m_dest;
+    BYTE* m_pBlock;
+    CLzwParallel& m_owner;
+    bool (*m_pfnStop)(CLzwParallel&);
+};
+
+} // namespace
+
+// What the threads of one expansion share: the next item to take, and the
+// first failure, which stops them all.
+struct CLzwParallelState {
+    CLzwParallel& owner;
+    CCompressedFile& reader;
+    uint64_t nPayloadBits;
+    std::atomic<size_t> nNext {0};
+    std::atomic<bool> bAbort {false};
+    std::atomic<uint64_t> nDone {0};
+    CCriticalSection lock;
+    int nStatus = COMPRESS_COPY_DONE;
+    long lOsError = 0;
+    bool bNoMemory = false;
+
+    CLzwParallelState(CLzwParallel& o, CCompressedFile& r)
+        : owner(o), reader(r), nPayloadBits((uint64_t)(r.FileLength() - COMPRESS_HEADER_SIZE) * 8)
+    {
+    }
+
+    static bool StopRequested(CLzwParallel& owner) { return owner.IsStopRequested(); }
+
+    void Fail(int nWhy, long lError, bool bMemory = false)
+    {
+        CSingleLock hold(lock);
+        if (nStatus == COMPRESS_COPY_DONE && !bNoMemory) {
+            nStatus = nWhy;
+            lOsError = lError;
+            bNoMemory = bMemory;
+        }
+        bAbort = true;
+    }
+
+    // Takes the next item below nCount; false when there is none or the
+    // work is to stop.
+    bool Take(size_t nCount, size_t& k)
+    {
+        if (bAbort.load(std::memory_order_relaxed))
+            return false;
+        if (owner.IsStopRequested()) {
+            Fail(COMPRESS_COPY_STOPPED, 0);
+            return false;
+        }
+        k = nNext.fetch_add(1);
+        return k < nCount;
+    }
+
+    // A run's payload from the byte of nStartBit: the bit of pData[0] and the
+    // limit of what the scan may read. Bytes past the file read as 0.
+    void ReadRun(uint64_t nStartBit, BYTE* pData, uint64_t& nDataBit, uint64_t& nLimitBit, UINT& nGot)
+    {
+        const uint64_t nByte = nStartBit >> 3;
+        nGot = reader.ReadRawAt(COMPRESS_HEADER_SIZE + nByte, pData, LZW_RUN_BYTES);
+        std::memset(pData + nGot, 0, LZW_RUN_BYTES + LZW_RUN_SLACK - nGot);
+        nDataBit = nByte * 8;
+        nLimitBit = std::min(nPayloadBits, nDataBit + (uint64_t)nGot * 8);
+    }
+};
+
+namespace {
+
+class CPhase {
+public:
+    explicit CPhase(CLzwParallelState& state) : m_state(state) {}
+    virtual ~CPhase() = default;
+    // Takes items until none is left. A read that fails, or memory that
+    // runs out, stops all threads.
+    void Work()
+    {
+        try {
+            WorkItems();
+        } catch (const CFileException& e) {
+            m_state.Fail(COMPRESS_COPY_READ_ERROR, e.m_lOsError);
+        } catch (...) {
+            m_state.Fail(COMPRESS_COPY_READ_ERROR, 0, true);
+        }
+    }
+
+protected:
+    virtual void WorkItems() = 0;
+    CLzwParallelState& m_state;
+};
+
+UINT PhaseProc(LPVOID pParam)
+{
+    static_cast<CPhase*>(pParam)->Work();
+    return 0;
+}
+
+// Runs the phase on this thread and up to nThreads - 1 more; returns when
+// all are done. Fewer threads when the system gives fewer.
+void RunPhase(CPhase& phase, UINT nThreads)
+{
+    std::vector<CWinThread*> threads;
+    threads.reserve(nThreads);
+    for (UINT i = 1; i < nThreads; ++i) {
+        CWinThread* pThread = AfxBeginThread(PhaseProc, &phase, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        if (!pThread)
+            break;
+        pThread->m_bAutoDelete = FALSE;
+        threads.push_back(pThread);
+        pThread->ResumeThread();
+    }
+    phase.Work();
+    for (CWinThread* pThread : threads) {
+        while (!pThread->HasEnded())
+            TzSleep(1);
+        AfxReleaseThreadObject(pThread);
+    }
+}
+
+// The first pass: every run at its guessed place.
+class CScanPhase : public CPhase {
+public:
+    CScanPhase(CLzwParallelState& state, std::vector<CLzwRun>& runs) : CPhase(state), m_runs(runs) {}
+
+protected:
+    void WorkItems() override
+    {
+        std::unique_ptr<BYTE[]> data(new BYTE[LZW_RUN_BYTES + LZW_RUN_SLACK]);
+        std::unique_ptr<uint16_t[]> length(new uint16_t[LZW_TABLE_SIZE]);
+        std::fill(length.get(), length.get() + 256, (uint16_t)1);
+        size_t k;
+        while (m_state.Take(m_runs.size(), k)) {
+            uint64_t nDataBit, nLimitBit;
+            UINT nGot;
+            const uint64_t nStartBit = k * LZW_FULL_RUN_BITS;
+            m_state.ReadRun(nStartBit, data.get(), nDataBit, nLimitBit, nGot);
+            ScanRun(data.get(), nDataBit, nLimitBit, nStartBit, length.get(), m_runs[k]);
+        }
+    }
+
+private:
+    std::vector<CLzwRun>& m_runs;
+};
+
+// The second pass: each run expanded into its place.
+class CExpandPhase : public CPhase {
+public:
+    CExpandPhase(CLzwParallelState& state, const std::vector<CLzwRun>& runs, UINT nSize, CFile& dest)
+        : CPhase(state), m_runs(runs), m_nSize(nSize), m_dest(dest)
+    {
+    }
+
+protected:
+    void WorkItems() override
+    {
+        std::unique_ptr<BYTE[]> data(new BYTE[LZW_RUN_BYTES + LZW_RUN_SLACK]);
+        std::unique_ptr<BYTE[]> piece(new BYTE[LZW_PIECE_SIZE]);
+        CLzwDecoder decoder;
+        CRunChannel channel;
+        if (!decoder.Alloc() || !channel.Init())
+            throw std::bad_alloc();
+        size_t k;
+        while (m_state.Take(m_runs.size(), k)) {
+            const CLzwRun& run = m_runs[k];
+            uint64_t nDataBit, nLimitBit;
+            UINT nGot;
+            m_state.ReadRun(run.nStartBit, data.get(), nDataBit, nLimitBit, nGot);
+            channel.Begin(data.get(), nGot, (UINT)(run.nStartBit & 7));
+            decoder.Restart();
+            // The last run stops at the header's size.
+            const uint64_t nWant = std::min<uint64_t>(run.nLength, m_nSize - run.nOutPos);
+            uint64_t nPos = 0;
+            while (nPos < nWant) {
+                if (nPos > 0 && m_state.bAbort.load(std::memory_order_relaxed))
+                    return;
+                const UINT nAsk = (UINT)std::min<uint64_t>(LZW_PIECE_SIZE, nWant - nPos);
+                const UINT nGotBytes = decoder.Read(channel, piece.get(), nAsk);
+                if (nGotBytes != nAsk) {
+                    // The first pass counted these bytes; the decoder cannot
+                    // disagree unless the source changed under us.
+                    m_state.Fail(COMPRESS_COPY_SHORT, 0);
+                    return;
+                }
+                try {
+                    m_dest.WriteAt(run.nOutPos + nPos, piece.get(), nAsk);
+                } catch (const CFileException& e) {
+                    m_state.Fail(COMPRESS_COPY_WRITE_ERROR, e.m_lOsError);
+                    return;
+                }
+                m_state.nDone += nAsk;
+                nPos += nAsk;
+            }
+        }
+    }
+
+private:
+    const std::vector<CLzwRun>& m_runs;
+    UINT m_nSize;
+    CFile& m_dest;
+};
+
+} // namespace
+
+int CLzwParallel::RunSerial(CCompressedFile& reader, UINT nSize, CFile& dest)
+{
+    std::unique_ptr<BYTE[]> block(new BYTE[LZW_SERIAL_BLOCK]);
+    CBlockToFile copy(dest, block.get(), *this, &CLzwParallelState::StopRequested);
+    const int nResult = copy.Run(reader, nSize, LZW_SERIAL_BLOCK);
+    m_nDone = copy.m_nDone;
+    m_lOsError = copy.m_lOsError;
+    return nResult;
+}
+
+int CLzwParallel::Run(CCompressedFile& reader, UINT nSize, CFile& dest, UINT nThreads)
+{
+    m_nDone = 0;
+    m_lOsError = 0;
+    m_bParallel = false;
+    nThreads = std::min(nThreads, LZW_PARALLEL_MAX_THREADS);
+    if (nThreads <= 1 || nSize == 0 || reader.m_nCompressionType != COMPRESS_LZW ||
+        reader.FileLength() <= COMPRESS_HEADER_SIZE)
+        return RunSerial(reader, nSize, dest);
+
+    CLzwParallelState state(*this, reader);
+    std::vector<CLzwRun> runs;
+    try {
+        // All runs at once where the encoder put them, then their chain
+        // checked from the first: each guess holds when the run before ends
+        // with a reset exactly there. From the first that does not hold,
+        // the runs are found one after the other.
+        std::vector<CLzwRun> guessed((size_t)((state.nPayloadBits + LZW_FULL_RUN_BITS - 1) / LZW_FULL_RUN_BITS));
+        CScanPhase scan(state, guessed);
+        RunPhase(scan, (UINT)std::min<size_t>(nThreads, guessed.size()));
+        if (state.bNoMemory)
+            throw std::bad_alloc();
+        if (state.nStatus != COMPRESS_COPY_DONE) {
+            m_lOsError = state.lOsError;
+            return state.nStatus;
+        }
+
+        std::unique_ptr<BYTE[]> data;
+        std::unique_ptr<uint16_t[]> length;
+        uint64_t nOut = 0;
+        uint64_t nBit = 0;
+        bool bGuessing = true;
+        for (size_t k = 0;; ++k) {
+            CLzwRun run;
+            if (bGuessing && k < guessed.size() && guessed[k].nStartBit == nBit) {
+                run = guessed[k];
+            } else {
+                bGuessing = false;
+                if (IsStopRequested())
+                    return COMPRESS_COPY_STOPPED;
+                if (!data) {
+                    data.reset(new BYTE[LZW_RUN_BYTES + LZW_RUN_SLACK]);
+                    length.reset(new uint16_t[LZW_TABLE_SIZE]);
+                    std::fill(length.get(), length.get() + 256, (uint16_t)1);
+                }
+                uint64_t nDataBit, nLimitBit;
+                UINT nGot;
+                state.ReadRun(nBit, data.get(), nDataBit, nLimitBit, nGot);
+                ScanRun(data.get(), nDataBit, nLimitBit, nBit, length.get(), run);
+            }
+            run.nOutPos = nOut;
+            nOut += run.nLength;
+            runs.push_back(run);
+            if (nOut >= nSize)
+                break;
+            // The stream ends, is cut or breaks the rules before the size:
+            // the serial loop says how, as it always has.
+            if (!run.bReset) {
+                runs.clear();
+                break;
+            }
+            nBit = run.nEndBit;
+        }
+    } catch (const CFileException& e) {
+        m_lOsError = e.m_lOsError;
+        return COMPRESS_COPY_READ_ERROR;
+    }
+    // The reads above moved the reader's channel, which it may need yet.
+    try {
+        reader.SeekRaw(COMPRESS_HEADER_SIZE);
+    } catch (const CFileException& e) {
+        m_lOsError = e.m_lOsError;
+        return COMPRESS_COPY_READ_ERROR;
+    }
+    if (runs.size() < 2)
+        return RunSerial(reader, nSize, dest);
+
+    m_bParallel = true;
+    state.nNext = 0;
+    CExpandPhase expand(state, runs, nSize, dest);
+    RunPhase(expand, (UINT)std::min<size_t>(nThreads, runs.size()));
+    m_nDone = state.nDone;
+    if (state.bNoMemory)
+        throw std::bad_alloc();
+    m_lOsError = state.lOsError;
+    return state.nStatus;
+}
