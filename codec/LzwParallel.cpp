@@ -52,7 +52,7 @@ constexpr UINT LZW_RUN_SLACK = 8;
 // The serial loop's block, and a thread's output piece: runs of text fit in
 // one piece, so the decoder copies their repeated strings from it.
 constexpr UINT LZW_SERIAL_BLOCK = 1u << 20;
-constexpr UINT LZW_PIECE_SIZE = 1u << 19;
+constexpr UINT LZW_PIECE_SIZE = 1u << 20;
 
 struct CLzwRun {
     uint64_t nStartBit = 0; // in the payload
@@ -292,11 +292,15 @@ private:
     std::vector<CLzwRun>& m_runs;
 };
 
-// The second pass: each run expanded into its place.
+// The second pass: the runs expanded into their places, in batches of
+// consecutive runs whose output goes out in one write (where a single run
+// does not give more): writes to one file take turns in the system, so
+// fewer and larger ones keep the threads from queueing for it.
 class CExpandPhase : public CPhase {
 public:
-    CExpandPhase(CLzwParallelState& state, const std::vector<CLzwRun>& runs, UINT nSize, CFile& dest)
-        : CPhase(state), m_runs(runs), m_nSize(nSize), m_dest(dest)
+    CExpandPhase(CLzwParallelState& state, const std::vector<CLzwRun>& runs, const std::vector<size_t>& batches,
+                 UINT nSize, CFile& dest)
+        : CPhase(state), m_runs(runs), m_batches(batches), m_nSize(nSize), m_dest(dest)
     {
     }
 
@@ -309,42 +313,58 @@ protected:
         CRunChannel channel;
         if (!decoder.Alloc() || !channel.Init())
             throw std::bad_alloc();
-        size_t k;
-        while (m_state.Take(m_runs.size(), k)) {
-            const CLzwRun& run = m_runs[k];
-            uint64_t nDataBit, nLimitBit;
-            UINT nGot;
-            m_state.ReadRun(run.nStartBit, data.get(), nDataBit, nLimitBit, nGot);
-            channel.Begin(data.get(), nGot, (UINT)(run.nStartBit & 7));
-            decoder.Restart();
-            // The last run stops at the header's size.
-            const uint64_t nWant = std::min<uint64_t>(run.nLength, m_nSize - run.nOutPos);
-            uint64_t nPos = 0;
-            while (nPos < nWant) {
-                if (nPos > 0 && m_state.bAbort.load(std::memory_order_relaxed))
-                    return;
-                const UINT nAsk = (UINT)std::min<uint64_t>(LZW_PIECE_SIZE, nWant - nPos);
-                const UINT nGotBytes = decoder.Read(channel, piece.get(), nAsk);
-                if (nGotBytes != nAsk) {
-                    // The first pass counted these bytes; the decoder cannot
-                    // disagree unless the source changed under us.
-                    m_state.Fail(COMPRESS_COPY_SHORT, 0);
-                    return;
+        size_t b;
+        while (m_state.Take(m_batches.size() - 1, b)) {
+            // The batch's output is contiguous: from its first run's place.
+            uint64_t nWritten = m_runs[m_batches[b]].nOutPos;
+            UINT nFill = 0;
+            for (size_t k = m_batches[b]; k < m_batches[b + 1]; ++k) {
+                const CLzwRun& run = m_runs[k];
+                uint64_t nDataBit, nLimitBit;
+                UINT nGot;
+                m_state.ReadRun(run.nStartBit, data.get(), nDataBit, nLimitBit, nGot);
+                channel.Begin(data.get(), nGot, (UINT)(run.nStartBit & 7));
+                decoder.Restart();
+                // The last run stops at the header's size.
+                const uint64_t nWant = std::min<uint64_t>(run.nLength, m_nSize - run.nOutPos);
+                for (uint64_t nPos = 0; nPos < nWant;) {
+                    const UINT nAsk = (UINT)std::min<uint64_t>(LZW_PIECE_SIZE - nFill, nWant - nPos);
+                    if (decoder.Read(channel, piece.get() + nFill, nAsk) != nAsk) {
+                        // The first pass counted these bytes; the decoder
+                        // cannot disagree unless the source changed meanwhile.
+                        m_state.Fail(COMPRESS_COPY_SHORT, 0);
+                        return;
+                    }
+                    nFill += nAsk;
+                    nPos += nAsk;
+                    if (nFill == LZW_PIECE_SIZE && !Flush(piece.get(), nWritten, nFill))
+                        return;
                 }
-                try {
-                    m_dest.WriteAt(run.nOutPos + nPos, piece.get(), nAsk);
-                } catch (const CFileException& e) {
-                    m_state.Fail(COMPRESS_COPY_WRITE_ERROR, e.m_lOsError);
-                    return;
-                }
-                m_state.nDone += nAsk;
-                nPos += nAsk;
             }
+            if (nFill > 0 && !Flush(piece.get(), nWritten, nFill))
+                return;
         }
     }
 
 private:
+    bool Flush(const BYTE* pPiece, uint64_t& nWritten, UINT& nFill)
+    {
+        if (m_state.bAbort.load(std::memory_order_relaxed))
+            return false;
+        try {
+            m_dest.WriteAt(nWritten, pPiece, nFill);
+        } catch (const CFileException& e) {
+            m_state.Fail(COMPRESS_COPY_WRITE_ERROR, e.m_lOsError);
+            return false;
+        }
+        m_state.nDone += nFill;
+        nWritten += nFill;
+        nFill = 0;
+        return true;
+    }
+
     const std::vector<CLzwRun>& m_runs;
+    const std::vector<size_t>& m_batches; // first run of each batch, then the end
     UINT m_nSize;
     CFile& m_dest;
 };
@@ -438,10 +458,22 @@ int CLzwParallel::Run(CCompressedFile& reader, UINT nSize, CFile& dest, UINT nTh
     if (runs.size() < 2)
         return RunSerial(reader, nSize, dest);
 
+    // Consecutive runs while their output fits one piece.
+    std::vector<size_t> batches;
+    uint64_t nBatch = 0;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (k == 0 || nBatch + runs[k].nLength > LZW_PIECE_SIZE) {
+            batches.push_back(k);
+            nBatch = 0;
+        }
+        nBatch += runs[k].nLength;
+    }
+    batches.push_back(runs.size());
+
     m_bParallel = true;
     state.nNext = 0;
-    CExpandPhase expand(state, runs, nSize, dest);
-    RunPhase(expand, (UINT)std::min<size_t>(nThreads, runs.size()));
+    CExpandPhase expand(state, runs, batches, nSize, dest);
+    RunPhase(expand, (UINT)std::min<size_t>(nThreads, batches.size() - 1));
     m_nDone = state.nDone;
     if (state.bNoMemory)
         throw std::bad_alloc();

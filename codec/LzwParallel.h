@@ -6,7 +6,7 @@
 // string lengths alone, the number of bytes it expands to; then the runs
 // are expanded side by side, each by the same decoder as CLzwFile's, and
 // written straight to their places in the destination. Memory stays fixed
-// (about 1 MB per thread) however large the file or a run's output.
+// (about 1.5 MB per thread) however large the file or a run's output.
 //
 // The result is the bytes the serial decoder gives. A stream the first pass
 // finds anything irregular in before the header's size is reached (cut
@@ -21,9 +21,10 @@
 
 #include <cstdint>
 
-// More threads than this share the work of this many: past it the file
-// system, not the decoding, sets the pace.
-constexpr UINT LZW_PARALLEL_MAX_THREADS = 32;
+// More threads than this share the work of this many: past it the writes to
+// the one destination, not the decoding, set the pace, and memory stays
+// under 25 MB.
+constexpr UINT LZW_PARALLEL_MAX_THREADS = 16;
 
 class CLzwParallel {
 public:

@@ -147,10 +147,11 @@ Bytes LiteralRuns(const Bytes& data, size_t nPerRun, bool bCut = false)
 
 TEST(LzwParallelTest, ValidStreamsExpandOnEveryThreadCount)
 {
-    // Random data gives a run every ~34 KB, text every few hundred KB; the
+    // Random data gives a run every ~34 KB (three batches of runs here),
+    // text every few hundred KB; the
     // zero runs are laid out by hand, each longer than a thread's piece and
     // ended by resets where the encoder would not put them.
-    const Bytes random = PseudoRandomBytes(700000, 11);
+    const Bytes random = PseudoRandomBytes(2500000, 11);
     const Bytes text = RepetitiveText(3000000);
     uint64_t nZeros = 0;
     const Bytes zeros = ZeroRuns({1500, 2000, 1200, 1800}, &nZeros);
@@ -261,7 +262,7 @@ TEST(LzwParallelTest, IrregularStreamsEndAsTheSerialLoop)
 TEST(LzwParallelTest, ReadsAndWritesFilesAndReportsAFailedWrite)
 {
     ScratchFolder folder;
-    const Bytes data = PseudoRandomBytes(300000, 3);
+    const Bytes data = PseudoRandomBytes(2500000, 3);
     WriteWholeFile(folder / "in.tz", CompressInCalls<CLzwFile>(data));
 
     for (bool bFail : {false, true}) {
@@ -271,7 +272,7 @@ TEST(LzwParallelTest, ReadsAndWritesFilesAndReportsAFailedWrite)
         CFile dest;
         ASSERT_TRUE(dest.Open(folder.Wide("out").c_str(), CFile::modeCreate | CFile::modeWrite));
         if (bFail)
-            TzArmFault(TZ_FAULT_WRITE, 3, ENOSPC);
+            TzArmFault(TZ_FAULT_WRITE, 2, ENOSPC);
         CLzwParallel expand;
         const int nResult = expand.Run(reader, reader.m_nUncompressedSize, dest, 4);
         TzDisarmFault();
