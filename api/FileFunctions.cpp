@@ -4,6 +4,7 @@
 
 #include "codec/CompressedFileFactory.h"
 #include "platform/File.h"
+#include "platform/System.h"
 #include "transcode/Transcode.h"
 
 #include <memory>
@@ -42,12 +43,13 @@ ErrorKind KindOf(TranscodeFailure nFailure)
     throw Error(kind, what, path, lOsError);
 }
 
-FileStats Transcode(const std::filesystem::path& source, const std::filesystem::path& target, int nType)
+FileStats Transcode(const std::filesystem::path& source, const std::filesystem::path& target, int nType,
+                    UINT nThreads = 1)
 {
     const TzString strSource = detail::WidePath(source);
     const TzString strTarget = detail::WidePath(target);
     TranscodeResult result;
-    if (!TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result))
+    if (!TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result, nThreads))
         ThrowFileError(KindOf(result.nFailure), TranscodeMessage(result.nFailure), result.strPath, result.lOsError);
     FileStats stats;
     stats.source_codec = static_cast<Codec>(result.nSourceType);
@@ -67,6 +69,11 @@ FileStats compress_file(const std::filesystem::path& source, const std::filesyst
 FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target)
 {
     return Transcode(source, target, COMPRESS_NONE);
+}
+
+FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target, unsigned threads)
+{
+    return Transcode(source, target, COMPRESS_NONE, threads == 0 ? TzProcessorCount() : threads);
 }
 
 Header read_header(const std::filesystem::path& file)

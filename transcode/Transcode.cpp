@@ -1,6 +1,7 @@
 #include "transcode/Transcode.h"
 
 #include "codec/BlockCopy.h"
+#include "codec/LzwParallel.h"
 #include "codec/CompressedFileFactory.h"
 #include "transcode/JobStop.h"
 #include "transcode/TranscodeProgress.h"
@@ -148,6 +149,12 @@ private:
     int m_nPendingSlot = -1;
 };
 
+// The parallel expansion, stopping where the job's stop is asked for.
+class CTranscodeParallel : public CLzwParallel {
+protected:
+    bool IsStopRequested() override { return IsJobStopRequested() != FALSE; }
+};
+
 BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
 {
     result.nFailure = nFailure;
@@ -203,7 +210,8 @@ BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget)
     return TRUE;
 }
 
-static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result)
+static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result,
+                      UINT nThreads)
 {
     // Declared first, so that it goes last: every handle on the temporary
     // file is closed before it is removed.
@@ -262,20 +270,34 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
         return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
     }
 
-    CTranscodeCopy copy(block.pData, *writer, nSize);
-    const int nCopied = copy.Run(*reader, nSize, TRANSCODE_BLOCK_SIZE);
-    result.nDataBytes = copy.m_nDone;
+    int nCopied;
+    long lOsError;
+    if (nThreads > 1 && reader->m_nCompressionType == COMPRESS_LZW && nType == COMPRESS_NONE) {
+        // The plain writer's own file takes the runs at their places. The
+        // threads write in no set order: progress is told once, at the end.
+        CTranscodeParallel expand;
+        nCopied = expand.Run(*reader, nSize, *writer, nThreads);
+        result.nDataBytes = expand.m_nDone;
+        lOsError = expand.m_lOsError;
+        if (nCopied == COMPRESS_COPY_DONE)
+            ReportTranscodeProgress(nSize, nSize);
+    } else {
+        CTranscodeCopy copy(block.pData, *writer, nSize);
+        nCopied = copy.Run(*reader, nSize, TRANSCODE_BLOCK_SIZE);
+        result.nDataBytes = copy.m_nDone;
+        lOsError = copy.m_lOsError;
+    }
     switch (nCopied) {
     case COMPRESS_COPY_DONE:
         break;
     case COMPRESS_COPY_STOPPED:
         return abandon(TRANSCODE_STOPPED, pszTarget, 0);
     case COMPRESS_COPY_WRITE_ERROR:
-        return abandon(TRANSCODE_WRITE, pszTarget, copy.m_lOsError);
+        return abandon(TRANSCODE_WRITE, pszTarget, lOsError);
     default:
         // A failing source, or one that holds less than its header claims:
         // what it lacks would be written as garbage.
-        return abandon(TRANSCODE_READ, pszSource, copy.m_lOsError);
+        return abandon(TRANSCODE_READ, pszSource, lOsError);
     }
     try {
         reader->Close();
@@ -302,13 +324,14 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     return TRUE;
 }
 
-BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult)
+BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult,
+                     UINT nThreads)
 {
     TranscodeResult localResult;
     TranscodeResult& result = pResult ? *pResult : localResult;
     result = TranscodeResult();
     try {
-        return Transcode(pszSource, pszTarget, nType, result);
+        return Transcode(pszSource, pszTarget, nType, result, nThreads);
     } catch (...) {
         // Only memory can run out here; the codecs' file errors are taken
         // care of where they arise, and the partial file is gone with the call.

@@ -41,8 +41,11 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 // times, flushed, and moved into place. A destination that is there already
 // must be a regular file (or a link, which is replaced, never followed);
 // anything else is refused (TRANSCODE_OPEN_TARGET, TZ_ERROR_NOT_A_FILE).
-// The source is never changed, so a file may be transcoded onto itself.
-BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult);
+// The source is never changed, so a file may be transcoded onto itself. An
+// LZW source expanded to a plain destination may use up to nThreads threads
+// (the same bytes and the same failures); the plug-in's jobs keep to one.
+BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult,
+                     UINT nThreads = 1);
 
 // Temporary names end so; the part before is the destination's name and a
 // tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".

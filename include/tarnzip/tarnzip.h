@@ -94,6 +94,12 @@ TARNZIP_API FileStats compress_file(const std::filesystem::path& source, const s
 // data; a plain source is copied. Otherwise as compress_file.
 TARNZIP_API FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// As expand_file, with an LZW source expanded on up to threads threads at
+// once (0: one per processor; 1: as above). target gets the same bytes, and
+// a damaged source fails in the same way.
+TARNZIP_API FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                                  unsigned threads);
+
 // Reads the header of file. A file that ends inside its header has 0 in
 // each size it does not hold in full.
 TARNZIP_API Header read_header(const std::filesystem::path& file);

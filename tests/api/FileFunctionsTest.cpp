@@ -31,6 +31,18 @@ TEST_F(FileFunctionsTest, StatsDescribeTheTransfer)
     EXPECT_EQ(ReadWholeFile(folder / "b.hst"), data);
 }
 
+TEST_F(FileFunctionsTest, ExpandingOnSeveralThreadsGivesTheSameData)
+{
+    const Bytes data = PseudoRandomBytes(1500000, 8);
+    WriteWholeFile(folder / "a.hst", data);
+    tarnzip::compress_file(folder / "a.hst", folder / "a.hsz");
+    for (unsigned threads : {0u, 3u}) {
+        const tarnzip::FileStats stats = tarnzip::expand_file(folder / "a.hsz", folder / "b.hst", threads);
+        EXPECT_EQ(stats.data_size, data.size()) << threads;
+        EXPECT_EQ(ReadWholeFile(folder / "b.hst"), data) << threads;
+    }
+}
+
 TEST_F(FileFunctionsTest, FailuresCarryKindPathAndSystemError)
 {
     WriteWholeFile(folder / "src", BytesOf("data"));

@@ -44,6 +44,32 @@ TEST_F(TranscodeTest, CompressThenExpandGivesTheSourceBack)
     EXPECT_EQ(Listing(), std::vector<std::string>({"a.hst", "a.hsz", "b.hst"})) << "no partial file stays";
 }
 
+TEST_F(TranscodeTest, ExpandingOnSeveralThreadsGivesTheSameFileAndTheSameFailure)
+{
+    // Random data: a dictionary reset every ~50 KB, runs in several pieces.
+    const Bytes data = PseudoRandomBytes(2500000, 21);
+    WriteWholeFile(folder / "a.hst", data);
+    ASSERT_TRUE(Transcode("a.hst", "a.hsz", COMPRESS_LZW));
+    Bytes cut = ReadWholeFile(folder / "a.hsz");
+    cut.resize(cut.size() / 2);
+    WriteWholeFile(folder / "cut.hsz", cut);
+
+    for (UINT nThreads : {1u, 4u}) {
+        SCOPED_TRACE(nThreads);
+        TranscodeResult whole, damaged;
+        EXPECT_TRUE(TranscodeFileEx(folder.Wide("a.hsz").c_str(), folder.Wide("b.hst").c_str(), COMPRESS_NONE,
+                                    &whole, nThreads));
+        EXPECT_EQ(ReadWholeFile(folder / "b.hst"), data);
+        EXPECT_EQ(whole.nDataBytes, data.size());
+        EXPECT_EQ(whole.nTargetBytes, data.size());
+        EXPECT_FALSE(TranscodeFileEx(folder.Wide("cut.hsz").c_str(), folder.Wide("c.hst").c_str(), COMPRESS_NONE,
+                                     &damaged, nThreads));
+        EXPECT_EQ(damaged.nFailure, TRANSCODE_READ);
+        EXPECT_FALSE(FileExistsUtf8(folder / "c.hst"));
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>({"a.hst", "a.hsz", "b.hst", "cut.hsz"})) << "no partial file stays";
+}
+
 TEST_F(TranscodeTest, RecompressingACompressedFileCompressesItsContent)
 {
     Bytes data = BytesOf("history history history");
