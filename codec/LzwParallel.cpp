@@ -2,7 +2,6 @@
 
 #include "codec/LzwDecoder.h"
 #include "platform/CriticalSection.h"
-#include "platform/System.h"
 #include "platform/WinThread.h"
 
 #include <algorithm>
@@ -245,28 +244,6 @@ UINT PhaseProc(LPVOID pParam)
     return 0;
 }
 
-// Runs the phase on this thread and up to nThreads - 1 more; returns when
-// all are done. Fewer threads when the system gives fewer.
-void RunPhase(CPhase& phase, UINT nThreads)
-{
-    std::vector<CWinThread*> threads;
-    threads.reserve(nThreads);
-    for (UINT i = 1; i < nThreads; ++i) {
-        CWinThread* pThread = AfxBeginThread(PhaseProc, &phase, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-        if (!pThread)
-            break;
-        pThread->m_bAutoDelete = FALSE;
-        threads.push_back(pThread);
-        pThread->ResumeThread();
-    }
-    phase.Work();
-    for (CWinThread* pThread : threads) {
-        while (!pThread->HasEnded())
-            TzSleep(1);
-        AfxReleaseThreadObject(pThread);
-    }
-}
-
 // The first pass: every run at its guessed place.
 class CScanPhase : public CPhase {
 public:
@@ -400,7 +377,7 @@ int CLzwParallel::Run(CCompressedFile& reader, UINT nSize, CFile& dest, UINT nTh
         // the runs are found one after the other.
         std::vector<CLzwRun> guessed((size_t)((state.nPayloadBits + LZW_FULL_RUN_BITS - 1) / LZW_FULL_RUN_BITS));
         CScanPhase scan(state, guessed);
-        RunPhase(scan, (UINT)std::min<size_t>(nThreads, guessed.size()));
+        TzRunOnThreads(PhaseProc, &scan, (UINT)std::min<size_t>(nThreads, guessed.size()));
         if (state.bNoMemory)
             throw std::bad_alloc();
         if (state.nStatus != COMPRESS_COPY_DONE) {
@@ -473,7 +450,7 @@ int CLzwParallel::Run(CCompressedFile& reader, UINT nSize, CFile& dest, UINT nTh
     m_bParallel = true;
     state.nNext = 0;
     CExpandPhase expand(state, runs, batches, nSize, dest);
-    RunPhase(expand, (UINT)std::min<size_t>(nThreads, batches.size() - 1));
+    TzRunOnThreads(PhaseProc, &expand, (UINT)std::min<size_t>(nThreads, batches.size() - 1));
     m_nDone = state.nDone;
     if (state.bNoMemory)
         throw std::bad_alloc();

@@ -221,25 +221,8 @@ size_t RunHistoryVerify(const WCHAR* pszFolder, std::vector<HistoryVerifyItem>& 
     const UINT nJobs = options.nJobs ? options.nJobs : TzProcessorCount();
 
     CVerifyWork work(folder, items, resolved);
-    // The calling thread is one of the nJobs; fewer threads when the system
-    // gives fewer.
-    std::vector<CWinThread*> threads;
-    const size_t nThreads = std::min<size_t>(nJobs, items.size());
-    for (size_t i = 1; i < nThreads; ++i) {
-        CWinThread* pThread =
-            AfxBeginThread(CVerifyWork::WorkerProc, &work, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-        if (!pThread)
-            break;
-        pThread->m_bAutoDelete = FALSE;
-        threads.push_back(pThread);
-        pThread->ResumeThread();
-    }
-    work.Work();
-    for (CWinThread* pThread : threads) {
-        while (!pThread->HasEnded())
-            TzSleep(1);
-        AfxReleaseThreadObject(pThread);
-    }
+    // The calling thread is one of the nJobs.
+    TzRunOnThreads(CVerifyWork::WorkerProc, &work, (UINT)std::min<size_t>(nJobs, items.size()));
     return (size_t)std::count_if(items.begin(), items.end(),
                                  [](const HistoryVerifyItem& item) { return item.nOutcome != HISTORY_VERIFY_WHOLE; });
 }

@@ -79,3 +79,9 @@ void AfxReleaseThreadObject(CWinThread* pThread);
 // FALSE where the platform cannot end a thread from outside; the object is
 // then left alone.
 BOOL AfxTerminateThread(CWinThread* pThread, DWORD dwExitCode);
+
+// Runs pfnProc(pParam) on the calling thread and at the same time on up to
+// nThreads - 1 more, and returns once every one has returned: the procedure
+// takes its share of the work from what pParam names, until none is left.
+// Fewer threads run when the system gives fewer.
+void TzRunOnThreads(AFX_THREADPROC pfnProc, LPVOID pParam, UINT nThreads);
