@@ -53,6 +53,21 @@ constexpr UINT LZW_RUN_SLACK = 8;
 constexpr UINT LZW_SERIAL_BLOCK = 1u << 20;
 constexpr UINT LZW_PIECE_SIZE = 1u << 20;
 
+// The 8 bytes at p as one big-endian number.
+inline uint64_t LoadBigEndian64(const BYTE* p)
+{
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t n;
+    std::memcpy(&n, p, 8);
+    return __builtin_bswap64(n);
+#else
+    uint64_t n = 0;
+    for (int i = 0; i < 8; ++i)
+        n = (n << 8) | p[i];
+    return n;
+#endif
+}
+
 struct CLzwRun {
     uint64_t nStartBit = 0; // in the payload
     uint64_t nEndBit = 0;   // after its reset code, where the next run starts
@@ -80,11 +95,7 @@ void ScanRun(const BYTE* pData, uint64_t nDataBit, uint64_t nLimitBit, uint64_t 
         if (nPos + nBits > nLimitBit)
             return false;
         const uint64_t nRel = nPos - nDataBit;
-        const BYTE* p = pData + (nRel >> 3);
-        uint64_t n = 0;
-        for (int i = 0; i < 8; ++i)
-            n = (n << 8) | p[i];
-        nCode = (UINT)((n << (nRel & 7)) >> (64 - nBits));
+        nCode = (UINT)((LoadBigEndian64(pData + (nRel >> 3)) << (nRel & 7)) >> (64 - nBits));
         nPos += nBits;
         return true;
     };
