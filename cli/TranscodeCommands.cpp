@@ -9,6 +9,7 @@
 #include "codec/CompressedFileFactory.h"
 #include "platform/FileSystem.h"
 #include "platform/StdStream.h"
+#include "platform/System.h"
 #include "transcode/TranscodeProgress.h"
 
 #include <algorithm>
@@ -48,7 +49,8 @@ const char COMPRESS_HELP[] =
     "Output to a pipe is spooled in a temporary file in $TMPDIR first (the\n"
     "container's header needs both sizes before the payload).\n\n" TOOL_EXIT_HELP;
 
-const char EXPAND_USAGE[] = "usage: tarnzip expand [-cfkqrv] [--rm] [-o DST] [--progress] [FILE...]\n";
+const char EXPAND_USAGE[] =
+    "usage: tarnzip expand [-cfkqrv] [--rm] [-o DST] [--threads N] [--progress] [FILE...]\n";
 const char EXPAND_HELP[] =
     "Expands each FILE, whatever codec its header names: NAME.hsz gives\n"
     "NAME.hst, NAME.tz gives NAME, and any other name gains \".out\". A FILE of\n"
@@ -63,6 +65,8 @@ const char EXPAND_HELP[] =
     "      --rm           remove each source after its expanded file is complete\n"
     "  -k, --keep         keep the sources (the default)\n"
     "  -r, --recursive    expand the containers below each folder named\n"
+    "  -T, --threads N    expand an LZW file into a file on up to N threads at\n"
+    "                     once (default: the number of processors; 1: one)\n"
     "  -q, --quiet        print only errors\n"
     "  -v, --verbose      also print the speed, and each file skipped by -r\n"
     "      --progress     show the progress line even off a terminal\n"
@@ -90,6 +94,8 @@ struct TranscodeOptions {
     bool bRecursive = false;
     bool bProgress = false;
     std::string codec = "lzw";
+    std::string threads;
+    UINT nThreads = 1;
     std::string output;
     std::vector<std::string> files;
     int nType = COMPRESS_LZW; // COMPRESS_NONE for expand
@@ -313,7 +319,7 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
         const TzString targetPath = TzFromUtf8(target);
         if (!m_options.bForce && TzPathExists(targetPath.c_str()))
             return Fail(DisplayName(target) + ": already exists (use -f to replace it)");
-        if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result)) {
+        if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result, m_options.nThreads)) {
             // The reason is worked out on the real file, the message names it
             // as the user did.
             return Fail(Shown(result.strPath == source ? name : TzToUtf8(result.strPath)) + ": " + FailureText(result));
@@ -371,6 +377,8 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     app.add_flag("--progress", options.bProgress);
     if (bCompress)
         app.add_option("--codec", options.codec);
+    else
+        app.add_option("-T,--threads", options.threads);
     app.add_option("files", options.files);
     int nExit;
     if (!parser.Parse(args, &nExit))
@@ -379,6 +387,10 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     options.nType = bCompress ? CodecType(options.codec) : COMPRESS_NONE;
     if (bCompress && options.nType == COMPRESS_NONE)
         return parser.UsageError("unknown codec '" + options.codec + "' (use lzw, lzss or huffman)");
+    int nThreads = (int)TzProcessorCount();
+    if (!options.threads.empty() && (!ParseToolNumber(options.threads, &nThreads) || nThreads < 1))
+        return parser.UsageError("--threads must be a number of threads, at least 1, not '" + options.threads + "'");
+    options.nThreads = (UINT)nThreads;
     if (options.files.empty())
         options.files.push_back(STDIO_NAME);
     if (std::count(options.files.begin(), options.files.end(), STDIO_NAME) > 1)

@@ -17,7 +17,7 @@ _tarnzip()
     -o | --output | --module)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return ;;
-    --days | --group | --from | -j | --jobs | --lcid) return ;;
+    --days | --group | --from | -j | --jobs | -T | --threads | --lcid) return ;;
     esac
 
     local command=${COMP_WORDS[1]} options
@@ -26,7 +26,7 @@ _tarnzip()
         options="-o --output -c --stdout -f --force --rm -k --keep -r --recursive --codec -q --quiet
             -v --verbose --progress -h --help --version" ;;
     expand | -d)
-        options="-o --output -c --stdout -f --force --rm -k --keep -r --recursive -q --quiet
+        options="-o --output -c --stdout -f --force --rm -k --keep -r --recursive -T --threads -q --quiet
             -v --verbose --progress -h --help --version" ;;
     test | -t) options="-q --quiet -v --verbose --json --progress -h --help --version" ;;
     list | info | -l) options="-H --human-readable --json -h --help --version" ;;

@@ -12,6 +12,17 @@ LZW_A = compress_file(A)
 LZW_B = compress_file(B)
 HST = b"history record " * 500
 HSZ = compress_file(HST)
+# Bytes without repeats: a dictionary reset every ~50 KB, several runs.
+def noise(count):
+    state, out = 1, bytearray()
+    for _ in range(count):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append(state >> 16 & 0xFF)
+    return bytes(out)
+
+
+NOISE = noise(300000)
+LZW_NOISE = compress_file(NOISE)
 
 
 def make_link(folder):
@@ -31,6 +42,9 @@ CASES = [
          after={"b.log.tz": Container(B)}, err=r"missing\.log: Couldn't open file! \(No such file"),
     Case("expanded file without .tz gains .out", {"data.bin": LZW_B}, ["expand", "data.bin"], 0,
          after={"data.bin.out": B}),
+    Case("expand on three threads", {"n.tz": LZW_NOISE}, ["expand", "--threads", "3", "n.tz"], 0, after={"n": NOISE}),
+    Case("expand: --threads 0", {"n.tz": LZW_NOISE}, ["expand", "-T", "0", "n.tz"], 2, after={"n": ABSENT},
+         err=r"--threads must be"),
     # -o, with one input only.
     Case("-o names the output", {"a.log": A}, ["compress", "a.log", "-o", "out.x"], 0,
          after={"out.x": Container(A), "a.log.tz": ABSENT}),
