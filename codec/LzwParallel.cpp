@@ -170,19 +170,20 @@ private:
 // What the threads of one expansion share: the next item to take, and the
 // first failure, which stops them all.
 struct CLzwParallelState {
-    CLzwParallel& owner;
-    CCompressedFile& reader;
-    uint64_t nPayloadBits;
-    std::atomic<size_t> nNext {0};
-    std::atomic<bool> bAbort {false};
-    std::atomic<uint64_t> nDone {0};
-    CCriticalSection lock;
-    int nStatus = COMPRESS_COPY_DONE;
-    long lOsError = 0;
-    bool bNoMemory = false;
+    CLzwParallel& m_owner;
+    CCompressedFile& m_reader;
+    uint64_t m_nPayloadBits;
+    std::atomic<size_t> m_nNext {0};
+    std::atomic<bool> m_bAbort {false};
+    std::atomic<uint64_t> m_nDone {0};
+    CCriticalSection m_lock;
+    int m_nStatus = COMPRESS_COPY_DONE;
+    long m_lOsError = 0;
+    bool m_bNoMemory = false;
 
-    CLzwParallelState(CLzwParallel& o, CCompressedFile& r)
-        : owner(o), reader(r), nPayloadBits((uint64_t)(r.FileLength() - COMPRESS_HEADER_SIZE) * 8)
+    CLzwParallelState(CLzwParallel& owner, CCompressedFile& reader)
+        : m_owner(owner), m_reader(reader),
+          m_nPayloadBits((uint64_t)(reader.FileLength() - COMPRESS_HEADER_SIZE) * 8)
     {
     }
 
@@ -190,26 +191,26 @@ struct CLzwParallelState {
 
     void Fail(int nWhy, long lError, bool bMemory = false)
     {
-        CSingleLock hold(lock);
-        if (nStatus == COMPRESS_COPY_DONE && !bNoMemory) {
-            nStatus = nWhy;
-            lOsError = lError;
-            bNoMemory = bMemory;
+        CSingleLock hold(m_lock);
+        if (m_nStatus == COMPRESS_COPY_DONE && !m_bNoMemory) {
+            m_nStatus = nWhy;
+            m_lOsError = lError;
+            m_bNoMemory = bMemory;
         }
-        bAbort = true;
+        m_bAbort = true;
     }
 
     // Takes the next item below nCount; false when there is none or the
     // work is to stop.
     bool Take(size_t nCount, size_t& k)
     {
-        if (bAbort.load(std::memory_order_relaxed))
+        if (m_bAbort.load(std::memory_order_relaxed))
             return false;
-        if (owner.IsStopRequested()) {
+        if (m_owner.IsStopRequested()) {
             Fail(COMPRESS_COPY_STOPPED, 0);
             return false;
         }
-        k = nNext.fetch_add(1);
+        k = m_nNext.fetch_add(1);
         return k < nCount;
     }
 
@@ -218,10 +219,10 @@ struct CLzwParallelState {
     void ReadRun(uint64_t nStartBit, BYTE* pData, uint64_t& nDataBit, uint64_t& nLimitBit, UINT& nGot)
     {
         const uint64_t nByte = nStartBit >> 3;
-        nGot = reader.ReadRawAt(COMPRESS_HEADER_SIZE + nByte, pData, LZW_RUN_BYTES);
+        nGot = m_reader.ReadRawAt(COMPRESS_HEADER_SIZE + nByte, pData, LZW_RUN_BYTES);
         std::memset(pData + nGot, 0, LZW_RUN_BYTES + LZW_RUN_SLACK - nGot);
         nDataBit = nByte * 8;
-        nLimitBit = std::min(nPayloadBits, nDataBit + (uint64_t)nGot * 8);
+        nLimitBit = std::min(m_nPayloadBits, nDataBit + (uint64_t)nGot * 8);
     }
 };
 
@@ -337,7 +338,7 @@ protected:
 private:
     bool Flush(const BYTE* pPiece, uint64_t& nWritten, UINT& nFill)
     {
-        if (m_state.bAbort.load(std::memory_order_relaxed))
+        if (m_state.m_bAbort.load(std::memory_order_relaxed))
             return false;
         try {
             m_dest.WriteAt(nWritten, pPiece, nFill);
@@ -345,7 +346,7 @@ private:
             m_state.Fail(COMPRESS_COPY_WRITE_ERROR, e.m_lOsError);
             return false;
         }
-        m_state.nDone += nFill;
+        m_state.m_nDone += nFill;
         nWritten += nFill;
         nFill = 0;
         return true;
@@ -386,14 +387,14 @@ int CLzwParallel::Run(CCompressedFile& reader, UINT nSize, CFile& dest, UINT nTh
         // checked from the first: each guess holds when the run before ends
         // with a reset exactly there. From the first that does not hold,
         // the runs are found one after the other.
-        std::vector<CLzwRun> guessed((size_t)((state.nPayloadBits + LZW_FULL_RUN_BITS - 1) / LZW_FULL_RUN_BITS));
+        std::vector<CLzwRun> guessed((size_t)((state.m_nPayloadBits + LZW_FULL_RUN_BITS - 1) / LZW_FULL_RUN_BITS));
         CScanPhase scan(state, guessed);
         TzRunOnThreads(PhaseProc, &scan, (UINT)std::min<size_t>(nThreads, guessed.size()));
-        if (state.bNoMemory)
+        if (state.m_bNoMemory)
             throw std::bad_alloc();
-        if (state.nStatus != COMPRESS_COPY_DONE) {
-            m_lOsError = state.lOsError;
-            return state.nStatus;
+        if (state.m_nStatus != COMPRESS_COPY_DONE) {
+            m_lOsError = state.m_lOsError;
+            return state.m_nStatus;
         }
 
         std::unique_ptr<BYTE[]> data;
@@ -459,12 +460,12 @@ int CLzwParallel::Run(CCompressedFile& reader, UINT nSize, CFile& dest, UINT nTh
     batches.push_back(runs.size());
 
     m_bParallel = true;
-    state.nNext = 0;
+    state.m_nNext = 0;
     CExpandPhase expand(state, runs, batches, nSize, dest);
     TzRunOnThreads(PhaseProc, &expand, (UINT)std::min<size_t>(nThreads, batches.size() - 1));
-    m_nDone = state.nDone;
-    if (state.bNoMemory)
+    m_nDone = state.m_nDone;
+    if (state.m_bNoMemory)
         throw std::bad_alloc();
-    m_lOsError = state.lOsError;
-    return state.nStatus;
+    m_lOsError = state.m_lOsError;
+    return state.m_nStatus;
 }
