@@ -59,8 +59,8 @@ private:
 
 class HistorySafetyTest : public ::testing::Test {
 protected:
-    void Put(const std::string& name, const Bytes& data) { WriteWholeFile(folder / name, data); }
-    bool Exists(const std::string& name) { return FileExistsUtf8(folder / name); }
+    void Put(const std::string& strFile, const Bytes& data) { WriteWholeFile(folder / strFile, data); }
+    bool Exists(const std::string& strFile) { return FileExistsUtf8(folder / strFile); }
     Bytes Packed(const Bytes& data)
     {
         WriteWholeFile(folder / "stage", data);
