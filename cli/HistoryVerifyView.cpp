@@ -1,6 +1,7 @@
 #include "cli/HistoryVerifyView.h"
 
 #include "cli/HistoryStatusView.h"
+#include "cli/ToolOutput.h"
 #include "platform/File.h"
 
 #include <nlohmann/json.hpp>
@@ -11,43 +12,23 @@ typedef nlohmann::ordered_json Json;
 
 const char* const g_rgszOutcome[] = {"whole", "damaged", "stale", "unreadable"};
 
-std::string FaultText(const ArchiveCheckResult& check, uint64_t nFileBytes)
-{
-    switch (check.nFault) {
-    case ARCHIVE_OK:
-        return "";
-    case ARCHIVE_NOT_CONTAINER:
-        return "not a compressed file (no known magic)";
-    case ARCHIVE_HEADER:
-        return "the header is cut short or was never completed";
-    case ARCHIVE_PAYLOAD_SIZE:
-        return "the header names " + std::to_string(check.nPayloadBytes) + " payload bytes, the file holds " +
-               std::to_string(nFileBytes >= 16 ? nFileBytes - 16 : 0);
-    case ARCHIVE_CUT:
-        return "the data ends inside its stream (cut short or damaged)";
-    case ARCHIVE_SHORT:
-        return "yields " + std::to_string(check.nExpanded) + " of the " + std::to_string(check.nDataBytes) +
-               " bytes its header names";
-    case ARCHIVE_NO_MEMORY:
-        return "out of memory";
-    }
-    return "";
-}
-
 std::string ProblemText(const HistoryVerifyItem& item)
 {
     switch (item.nOutcome) {
     case HISTORY_VERIFY_WHOLE:
         return "";
     case HISTORY_VERIFY_DAMAGED:
-        return FaultText(item.check, item.nArchiveBytes);
+        return CheckText(item.check);
     case HISTORY_VERIFY_STALE:
-        if (item.check.nExpanded != item.nPlainBytes)
-            return "holds " + std::to_string(item.check.nExpanded) + " bytes of data, " + TzToUtf8(item.strPlain) +
+        if (item.check.m_nDataBytes != item.nPlainBytes)
+            return "holds " + std::to_string(item.check.m_nDataBytes) + " bytes of data, " + TzToUtf8(item.strPlain) +
                    " " + std::to_string(item.nPlainBytes) + ": made before the history file last changed";
         return "differs from " + TzToUtf8(item.strPlain) + " from byte " + std::to_string(item.nDifferAt) +
                " on: made before the history file last changed";
     case HISTORY_VERIFY_UNREADABLE:
+        // The archive's own test says why it could not be read.
+        if (item.check.m_nVerdict == CONTAINER_UNREADABLE || item.check.m_nVerdict == CONTAINER_NO_MEMORY)
+            return TzToUtf8(item.strPath) + ": " + CheckText(item.check);
         return TzToUtf8(item.strPath) + ": " + TzOsErrorText(item.lOsError);
     }
     return "";

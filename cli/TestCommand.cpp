@@ -43,6 +43,7 @@ const char* CheckStatusName(const CContainerCheck& check)
     case CONTAINER_NOT_CONTAINER:
         return "not a container";
     case CONTAINER_UNREADABLE:
+    case CONTAINER_NO_MEMORY:
         return "unreadable";
     default:
         return "damaged";

@@ -182,6 +182,8 @@ std::string CheckText(const CContainerCheck& check)
     case CONTAINER_END_MISPLACED:
         return "the end code ends at payload byte " + nDetail + ", the header declares " +
                std::to_string(check.m_nDeclaredPayload);
+    case CONTAINER_NO_MEMORY:
+        return "out of memory";
     }
     return "";
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -14,19 +15,22 @@ constexpr UINT CHECK_BLOCK_SIZE = 1u << 20;
 // The LZSS end token: a 0 bit, then a position of 0 in 12 bits.
 constexpr UINT CHECK_LZSS_END_BITS = 13;
 
-// The data is read into one block and dropped; only its amount counts.
+// The data is read into one block, shown to the caller if it asked, and
+// dropped; for the check only its amount counts.
 class CCheckCopy : public CBlockCopy {
 public:
-    CCheckCopy(uint64_t nTotal, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext)
+    CCheckCopy(uint64_t nTotal, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext, CONTAINER_DATA_PROC pfnData)
         : m_block((size_t)std::min<uint64_t>(CHECK_BLOCK_SIZE, std::max<uint64_t>(nTotal, 1))), m_nTotal(nTotal),
-          m_pfnProgress(pfnProgress), m_pContext(pContext)
+          m_pfnProgress(pfnProgress), m_pContext(pContext), m_pfnData(pfnData)
     {
     }
 
 protected:
     BYTE* NextBlock(UINT) override { return m_block.data(); }
-    void TakeBlock(const BYTE*, UINT nCount) override
+    void TakeBlock(const BYTE* pData, UINT nCount) override
     {
+        if (m_pfnData)
+            m_pfnData(pData, nCount, m_pContext);
         if (m_pfnProgress)
             m_pfnProgress(m_nDone + nCount, m_nTotal, m_pContext);
     }
@@ -36,23 +40,28 @@ private:
     uint64_t m_nTotal;
     CONTAINER_PROGRESS_PROC m_pfnProgress;
     void* m_pContext;
+    CONTAINER_DATA_PROC m_pfnData;
 };
 
 } // namespace
 
-ContainerVerdict CContainerCheck::Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext)
+ContainerVerdict CContainerCheck::Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
+                                      CONTAINER_DATA_PROC pfnData)
 {
     *this = CContainerCheck();
     try {
-        m_nVerdict = Check(pszPath, pfnProgress, pContext);
+        m_nVerdict = Check(pszPath, pfnProgress, pContext, pfnData);
     } catch (const CFileException& e) {
         m_lOsError = e.m_lOsError;
         m_nVerdict = CONTAINER_UNREADABLE;
+    } catch (const std::bad_alloc&) {
+        m_nVerdict = CONTAINER_NO_MEMORY;
     }
     return m_nVerdict;
 }
 
-ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext)
+ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
+                                        CONTAINER_DATA_PROC pfnData)
 {
     CFileException error;
     {
@@ -94,7 +103,7 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
         return CONTAINER_PAYLOAD_LONG;
     }
 
-    CCheckCopy copy(m_nDeclaredData, pfnProgress, pContext);
+    CCheckCopy copy(m_nDeclaredData, pfnProgress, pContext, pfnData);
     const int nCopied = copy.Run(*reader, (UINT)m_nDeclaredData, CHECK_BLOCK_SIZE);
     m_nDataBytes = copy.m_nDone;
     switch (nCopied) {

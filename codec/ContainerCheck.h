@@ -23,16 +23,23 @@ enum ContainerVerdict {
     CONTAINER_DATA_PAST_PAYLOAD, // the data needs bits beyond the payload
     CONTAINER_DATA_LONG,         // no end code after the declared data: the stream goes on
     CONTAINER_END_MISPLACED,     // the end code ends in payload byte m_nDetail, not at the declared end
+    CONTAINER_NO_MEMORY,         // the check found no memory for its reader
 };
 
 // Hears how far a check has come: nDone of nTotal bytes of data.
 typedef void (*CONTAINER_PROGRESS_PROC)(uint64_t nDone, uint64_t nTotal, void* pContext);
+// Sees the expanded data in order, a block at a time, as the check reads it
+// (so that a caller who needs the data reads the file only once). When
+// m_nDeclaredData is set and before the end code is looked at: a container
+// can be damaged after all of its data was handed on.
+typedef void (*CONTAINER_DATA_PROC)(const BYTE* pData, UINT nCount, void* pContext);
 
 class CContainerCheck {
 public:
-    // Checks the file; the members tell the result.
+    // Checks the file; the members tell the result. pContext goes to both
+    // procedures, either of which may be null.
     ContainerVerdict Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress = nullptr,
-                         void* pContext = nullptr);
+                         void* pContext = nullptr, CONTAINER_DATA_PROC pfnData = nullptr);
 
     ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
     int m_nType = -1;               // the compression type of the magic
@@ -44,6 +51,7 @@ public:
     long m_lOsError = 0;
 
 private:
-    ContainerVerdict Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext);
+    ContainerVerdict Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
+                           CONTAINER_DATA_PROC pfnData);
     ContainerVerdict CheckEndCode(const WCHAR* pszPath, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
 };

@@ -1,49 +1,20 @@
 #include "history/HistoryVerify.h"
 
-#include "codec/CompressionTypes.h"
 #include "platform/CriticalSection.h"
 #include "platform/File.h"
 #include "platform/System.h"
 #include "platform/WinThread.h"
 
 #include <algorithm>
-#include <new>
 
 namespace {
 
-// Reads a whole file; FALSE with the system's reason.
-BOOL ReadArchive(const TzString& path, std::vector<BYTE>* pData, long* plOsError)
-{
-    CFile file;
-    CFileException error;
-    if (!file.Open(path.c_str(), CFile::modeRead, &error)) {
-        *plOsError = error.m_lOsError;
-        return FALSE;
-    }
-    try {
-        const ULONGLONG nLength = file.GetLength();
-        // A container names 32-bit sizes: a longer file is not one of ours,
-        // and its first bytes tell as much.
-        const size_t nWant = (size_t)std::min<ULONGLONG>(nLength, 0xFFFFFFFFull + COMPRESS_HEADER_SIZE + 1);
-        pData->resize(nWant);
-        size_t nDone = 0;
-        while (nDone < nWant) {
-            const UINT nGot = file.Read(pData->data() + nDone, (UINT)std::min<size_t>(nWant - nDone, 1u << 24));
-            if (nGot == 0)
-                break;
-            nDone += nGot;
-        }
-        pData->resize(nDone);
-        file.Close();
-    } catch (const CFileException& e) {
-        *plOsError = e.m_lOsError;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Compares the expanded data with the history file as it comes.
+// Compares the expanded data with the history file as the archive's test
+// hands it on. The data can match only when the sizes do, which the header
+// tells before anything is expanded: otherwise the history file is not read.
 struct CPlainComparison {
+    const CContainerCheck& check;
+    uint64_t nPlainBytes = 0;
     CFile file;
     std::vector<BYTE> buffer;
     uint64_t nOffset = 0;
@@ -52,11 +23,13 @@ struct CPlainComparison {
     long lOsError = 0;
     uint64_t nDifferAt = 0;
 
-    static bool Compare(const BYTE* pData, size_t nCount, void* pContext)
+    explicit CPlainComparison(const CContainerCheck& archiveCheck) : check(archiveCheck) {}
+
+    static void Compare(const BYTE* pData, UINT nCount, void* pContext)
     {
         CPlainComparison& self = *static_cast<CPlainComparison*>(pContext);
-        if (self.bDiffers || self.bFailed)
-            return true; // the archive's test goes on to its end
+        if (self.bDiffers || self.bFailed || self.check.m_nDeclaredData != self.nPlainBytes)
+            return; // the archive's test goes on to its end
         self.buffer.resize(nCount);
         size_t nGot = 0;
         try {
@@ -69,7 +42,7 @@ struct CPlainComparison {
         } catch (const CFileException& e) {
             self.bFailed = true;
             self.lOsError = e.m_lOsError;
-            return true;
+            return;
         }
         const size_t nSame = (size_t)(std::mismatch(pData, pData + nGot, self.buffer.data()).first - pData);
         if (nSame < nCount) {
@@ -77,7 +50,6 @@ struct CPlainComparison {
             self.nDifferAt = self.nOffset + nSame;
         }
         self.nOffset += nCount;
-        return true;
     }
 };
 
@@ -88,19 +60,12 @@ void Unreadable(HistoryVerifyItem& item, const TzString& path, long lOsError)
     item.lOsError = lOsError;
 }
 
-void VerifyItem(const TzString& folder, HistoryVerifyItem& item, HISTORY_ARCHIVE_CHECK pfnCheck)
+// The archive is read once: its test hands the expanded data to the
+// comparison with the history file.
+void VerifyItem(const TzString& folder, HistoryVerifyItem& item)
 {
     const TzString archivePath = folder + item.strArchive;
-    std::vector<BYTE> archive;
-    long lOsError = 0;
-    if (!ReadArchive(archivePath, &archive, &lOsError))
-        return Unreadable(item, archivePath, lOsError);
-    item.nArchiveBytes = archive.size();
-
-    // The data can match only when the sizes do, which the header tells
-    // before anything is expanded: otherwise the history file is not read.
-    CPlainComparison plain;
-    bool bCompare = false;
+    CPlainComparison plain(item.check);
     if (!item.strPlain.empty()) {
         const TzString plainPath = folder + item.strPlain;
         CFileException error;
@@ -111,17 +76,15 @@ void VerifyItem(const TzString& folder, HistoryVerifyItem& item, HISTORY_ARCHIVE
         } catch (const CFileException& e) {
             return Unreadable(item, plainPath, e.m_lOsError);
         }
-        // The header's data size, little-endian after the magic.
-        uint64_t nDataBytes = 0;
-        if (archive.size() >= COMPRESS_HEADER_SIZE)
-            for (int i = 3; i >= 0; --i)
-                nDataBytes = (nDataBytes << 8) | archive[COMPRESS_MAGIC_SIZE + i];
-        bCompare = nDataBytes == item.nPlainBytes;
+        plain.nPlainBytes = item.nPlainBytes;
     }
 
-    const BOOL bWhole = pfnCheck(archive.data(), archive.size(), bCompare ? CPlainComparison::Compare : nullptr,
-                                 &plain, &item.check);
-    if (!bWhole) {
+    const ContainerVerdict nVerdict = item.check.Run(archivePath.c_str(), nullptr, &plain,
+                                                     item.strPlain.empty() ? nullptr : CPlainComparison::Compare);
+    if (nVerdict == CONTAINER_UNREADABLE || nVerdict == CONTAINER_NO_MEMORY)
+        return Unreadable(item, archivePath, item.check.m_lOsError);
+    item.nArchiveBytes = item.check.m_nFileBytes;
+    if (nVerdict != CONTAINER_WHOLE) {
         item.nOutcome = HISTORY_VERIFY_DAMAGED;
         return;
     }
@@ -129,9 +92,9 @@ void VerifyItem(const TzString& folder, HistoryVerifyItem& item, HISTORY_ARCHIVE
         return;
     if (plain.bFailed)
         return Unreadable(item, folder + item.strPlain, plain.lOsError);
-    if (!bCompare) {
+    if (item.check.m_nDataBytes != item.nPlainBytes) {
         item.nOutcome = HISTORY_VERIFY_STALE;
-        item.nDifferAt = std::min<uint64_t>(item.check.nExpanded, item.nPlainBytes);
+        item.nDifferAt = std::min<uint64_t>(item.check.m_nDataBytes, item.nPlainBytes);
     } else if (plain.bDiffers) {
         item.nOutcome = HISTORY_VERIFY_STALE;
         item.nDifferAt = plain.nDifferAt;
@@ -157,12 +120,7 @@ public:
                 nItem = m_nNext++;
             }
             HistoryVerifyItem& item = m_items[nItem];
-            try {
-                VerifyItem(m_folder, item, m_options.pfnCheck);
-            } catch (const std::bad_alloc&) {
-                item.nOutcome = HISTORY_VERIFY_DAMAGED;
-                item.check.nFault = ARCHIVE_NO_MEMORY;
-            }
+            VerifyItem(m_folder, item);
             CSingleLock lock(m_lock);
             ++m_nDone;
             m_nBytes += item.nArchiveBytes + (item.strPlain.empty() ? 0 : item.nPlainBytes);
@@ -215,12 +173,9 @@ size_t RunHistoryVerify(const WCHAR* pszFolder, std::vector<HistoryVerifyItem>& 
     TzString folder = pszFolder;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += TZ_PATH_SEPARATOR;
-    HistoryVerifyOptions resolved = options;
-    if (!resolved.pfnCheck)
-        resolved.pfnCheck = CheckArchiveData;
     const UINT nJobs = options.nJobs ? options.nJobs : TzProcessorCount();
 
-    CVerifyWork work(folder, items, resolved);
+    CVerifyWork work(folder, items, options);
     // The calling thread is one of the nJobs.
     TzRunOnThreads(CVerifyWork::WorkerProc, &work, (UINT)std::min<size_t>(nJobs, items.size()));
     return (size_t)std::count_if(items.begin(), items.end(),

@@ -8,16 +8,16 @@
 #pragma once
 
 #include "history/HistoryFolder.h"
-#include "transcode/ArchiveCheck.h"
+#include "codec/ContainerCheck.h"
 
 #include <cstdint>
 #include <vector>
 
 enum HistoryVerifyOutcome {
     HISTORY_VERIFY_WHOLE,      // the archive is whole (and, with a history file, holds its data)
-    HISTORY_VERIFY_DAMAGED,    // the archive fails its test; check.nFault tells how
+    HISTORY_VERIFY_DAMAGED,    // the archive fails its test; check tells how
     HISTORY_VERIFY_STALE,      // whole, but its data is not the history file's
-    HISTORY_VERIFY_UNREADABLE, // a file could not be read; strPath and lOsError tell
+    HISTORY_VERIFY_UNREADABLE, // a file could not be read; strPath and lOsError tell (the archive: check)
 };
 
 struct HistoryVerifyItem {
@@ -29,15 +29,11 @@ struct HistoryVerifyItem {
     uint64_t nPlainBytes = 0;
 
     HistoryVerifyOutcome nOutcome = HISTORY_VERIFY_WHOLE;
-    ArchiveCheckResult check;
+    CContainerCheck check;
     uint64_t nDifferAt = 0; // stale: the first byte that differs, or the shorter size
     TzString strPath;       // unreadable: the file
     long lOsError = 0;
 };
-
-// The test of one archive in memory, as CheckArchiveData.
-typedef BOOL (*HISTORY_ARCHIVE_CHECK)(const BYTE* pData, size_t nSize, ARCHIVE_DATA_PROC pfnData, void* pContext,
-                                      ArchiveCheckResult* pResult);
 
 // Hears of each file when it is done, from whichever thread did it, one
 // call at a time.
@@ -45,7 +41,6 @@ typedef void (*HISTORY_VERIFY_PROGRESS)(size_t nDone, size_t nTotal, uint64_t nB
 
 struct HistoryVerifyOptions {
     UINT nJobs = 0; // files at a time; 0: one per processor
-    HISTORY_ARCHIVE_CHECK pfnCheck = CheckArchiveData;
     HISTORY_VERIFY_PROGRESS pfnProgress = nullptr;
     void* pProgressContext = nullptr;
 };

@@ -154,20 +154,20 @@ TEST(HistoryViewTest, VerifyReportLinesAndSummary)
     }
     items[1].strPlain = TZTEXT("0A150302.hst");
     items[1].nPlainBytes = 5000;
-    items[1].check.nExpanded = 5000;
+    items[1].check.m_nDataBytes = 5000;
     items[1].nOutcome = HISTORY_VERIFY_STALE;
     items[1].nDifferAt = 100;
     items[2].nOutcome = HISTORY_VERIFY_DAMAGED;
-    items[2].check.nFault = ARCHIVE_SHORT;
-    items[2].check.nExpanded = 10;
-    items[2].check.nDataBytes = 20;
+    items[2].check.m_nVerdict = CONTAINER_DATA_SHORT;
+    items[2].check.m_nDataBytes = 10;
+    items[2].check.m_nDeclaredData = 20;
     items[3].strPlain = TZTEXT("0A150304.hst");
     items[3].nPlainBytes = 7;
-    items[3].check.nExpanded = 6;
+    items[3].check.m_nDataBytes = 6;
     items[3].nOutcome = HISTORY_VERIFY_STALE;
     EXPECT_EQ("stale      0A150302.hsz: differs from 0A150302.hst from byte 100 on: made before the history file "
               "last changed\n"
-              "damaged    0A150303.hsz: yields 10 of the 20 bytes its header names\n"
+              "damaged    0A150303.hsz: the stream ends after 10 of the 20 bytes the header declares\n"
               "stale      0A150304.hsz: holds 6 bytes of data, 0A150304.hst 7: made before the history file last "
               "changed\n"
               "4 archives tested, 2 beside their history file: 1 whole, 1 damaged, 2 stale, 0 unreadable\n",
@@ -179,7 +179,7 @@ TEST(HistoryViewTest, VerifyReportLinesAndSummary)
                                         "plain": null, "result": "whole"})"),
               report["archives"][0]);
     EXPECT_EQ("damaged", report["archives"][2]["result"]);
-    EXPECT_EQ("yields 10 of the 20 bytes its header names", report["archives"][2]["detail"]);
+    EXPECT_EQ("the stream ends after 10 of the 20 bytes the header declares", report["archives"][2]["detail"]);
     EXPECT_EQ(2, report["totals"]["stale"]);
     EXPECT_EQ(1, report["totals"]["whole"]);
 }

@@ -82,6 +82,18 @@ const Damage g_damages[] = {
      // Data bits, or the end code, are lost with it; an empty stream's
      // counters become 0 0.
      {CONTAINER_END_MISPLACED, CONTAINER_DATA_PAST_PAYLOAD, CONTAINER_DATA_LONG, CONTAINER_HEADER_EMPTY}, 0},
+    {"declared data far longer than the payload holds",
+     [](const Bytes& c) { return WithCounters(c, Counter(c, 8) + 100000, Counter(c, 12)); },
+     {CONTAINER_DATA_SHORT, CONTAINER_DATA_PAST_PAYLOAD}, 0},
+    {"the last 100 payload bytes gone, the header made to match",
+     [](const Bytes& c) {
+         if (c.size() < COMPRESS_HEADER_SIZE + 200)
+             return Bytes();
+         Bytes d = WithCounters(c, Counter(c, 8), Counter(c, 12) - 100);
+         d.resize(d.size() - 100);
+         return d;
+     },
+     {CONTAINER_DATA_PAST_PAYLOAD, CONTAINER_DATA_SHORT}, 0},
     {"cut inside the header", [](const Bytes& c) { return Bytes(c.begin(), c.begin() + 11); }, {CONTAINER_HEADER_CUT}, 0},
     {"header never patched", [](const Bytes& c) { return WithCounters(c, 0, 0); }, {CONTAINER_HEADER_EMPTY}, 0},
 };
@@ -125,6 +137,48 @@ TEST(ContainerCheckTest, FindsEachDamageInEveryCodec)
             }
         }
     }
+}
+
+struct Collected {
+    Bytes data;
+    uint64_t nDeclared = 0; // what the check had read of the header when the data came
+    const CContainerCheck* pCheck = nullptr;
+
+    static void Append(const BYTE* pData, UINT nCount, void* pContext)
+    {
+        Collected& self = *static_cast<Collected*>(pContext);
+        self.nDeclared = self.pCheck->m_nDeclaredData;
+        self.data.insert(self.data.end(), pData, pData + nCount);
+    }
+};
+
+TEST(ContainerCheckTest, HandsTheExpandedDataOnInOrder)
+{
+    ScratchFolder scratch;
+    Bytes data = RepetitiveText(1500000);
+    const Bytes noise = PseudoRandomBytes(40000, 7);
+    data.insert(data.end(), noise.begin(), noise.end());
+    for (int nType : {COMPRESS_HUFFMAN, COMPRESS_LZSS, COMPRESS_LZW}) {
+        SCOPED_TRACE(g_szCompressionMagic[nType]);
+        WriteWholeFile(scratch / "x.tz", CompressAs(nType, data));
+        CContainerCheck check;
+        Collected collected;
+        collected.pCheck = &check;
+        EXPECT_EQ(CONTAINER_WHOLE, check.Run(scratch.Wide("x.tz").c_str(), nullptr, &collected, Collected::Append));
+        EXPECT_TRUE(collected.data == data);
+        EXPECT_EQ(data.size(), collected.nDeclared);
+    }
+    // A damaged container hands on the data its stream yields before the
+    // fault, as far as the check counts it.
+    Bytes cut = CompressAs(COMPRESS_LZW, data);
+    WriteWholeFile(scratch / "cut.tz", WithCounters(cut, (uint32_t)data.size() + 100000, Counter(cut, 12)));
+    CContainerCheck check;
+    Collected collected;
+    collected.pCheck = &check;
+    EXPECT_NE(CONTAINER_WHOLE, check.Run(scratch.Wide("cut.tz").c_str(), nullptr, &collected, Collected::Append));
+    EXPECT_EQ(check.m_nDataBytes, collected.data.size());
+    ASSERT_LE(collected.data.size(), data.size());
+    EXPECT_TRUE(Bytes(data.begin(), data.begin() + collected.data.size()) == collected.data);
 }
 
 TEST(ContainerCheckTest, TellsPlainAndMissingFilesApart)

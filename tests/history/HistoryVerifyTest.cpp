@@ -2,6 +2,7 @@
 
 #include "history/HistoryVerify.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -47,17 +48,17 @@ struct VerifyFolder {
 struct Expected {
     int nDay;
     HistoryVerifyOutcome nOutcome;
-    ArchiveFault nFault;
+    ContainerVerdict nVerdict;
     uint64_t nDifferAt;
 };
 
 const Expected g_expected[] = {
-    {1, HISTORY_VERIFY_WHOLE, ARCHIVE_OK, 0},
-    {2, HISTORY_VERIFY_WHOLE, ARCHIVE_OK, 0},
-    {3, HISTORY_VERIFY_STALE, ARCHIVE_OK, 100},
-    {4, HISTORY_VERIFY_STALE, ARCHIVE_OK, 0},
-    {5, HISTORY_VERIFY_DAMAGED, ARCHIVE_PAYLOAD_SIZE, 0},
-    {6, HISTORY_VERIFY_DAMAGED, ARCHIVE_NOT_CONTAINER, 0},
+    {1, HISTORY_VERIFY_WHOLE, CONTAINER_WHOLE, 0},
+    {2, HISTORY_VERIFY_WHOLE, CONTAINER_WHOLE, 0},
+    {3, HISTORY_VERIFY_STALE, CONTAINER_WHOLE, 100},
+    {4, HISTORY_VERIFY_STALE, CONTAINER_WHOLE, 0},
+    {5, HISTORY_VERIFY_DAMAGED, CONTAINER_PAYLOAD_SHORT, 0},
+    {6, HISTORY_VERIFY_DAMAGED, CONTAINER_NOT_CONTAINER, 0},
 };
 
 TEST(HistoryVerifyTest, DamagedAndStaleArchivesInPlanOrderWhateverTheThreads)
@@ -75,37 +76,47 @@ TEST(HistoryVerifyTest, DamagedAndStaleArchivesInPlanOrderWhateverTheThreads)
             SCOPED_TRACE("day " + std::to_string(e.nDay));
             EXPECT_EQ(e.nDay, items[i].date.nDay);
             EXPECT_EQ(e.nOutcome, items[i].nOutcome);
-            EXPECT_EQ(e.nFault, items[i].check.nFault);
+            EXPECT_EQ(e.nVerdict, items[i].check.m_nVerdict);
             if (e.nOutcome == HISTORY_VERIFY_STALE && e.nDifferAt) {
                 EXPECT_EQ(e.nDifferAt, items[i].nDifferAt);
             }
         }
         // The grown history file is told apart by its size, without a read.
-        EXPECT_EQ(items[3].nPlainBytes, items[3].check.nExpanded + 1);
+        EXPECT_EQ(items[3].nPlainBytes, items[3].check.m_nDataBytes + 1);
     }
 }
 
-std::atomic<int> g_nChecks {0};
+// Each file is taken by one thread and heard of once, with the bytes read.
+struct HeardProgress {
+    std::atomic<int> nCalls {0};
+    std::atomic<size_t> nMaxDone {0};
+    std::atomic<uint64_t> nMaxBytes {0};
 
-BOOL RefuseEverything(const BYTE*, size_t, ARCHIVE_DATA_PROC, void*, ArchiveCheckResult* pResult)
-{
-    ++g_nChecks;
-    pResult->nFault = ARCHIVE_HEADER;
-    return FALSE;
-}
+    static void Hear(size_t nDone, size_t, uint64_t nBytes, void* pContext)
+    {
+        HeardProgress& self = *static_cast<HeardProgress*>(pContext);
+        ++self.nCalls;
+        self.nMaxDone = std::max<size_t>(self.nMaxDone, nDone);
+        self.nMaxBytes = std::max<uint64_t>(self.nMaxBytes, nBytes);
+    }
+};
 
-TEST(HistoryVerifyTest, TheArchiveTestCanBeReplaced)
+TEST(HistoryVerifyTest, EachArchiveIsTestedOnceAndHeardOf)
 {
     VerifyFolder fixture;
     std::vector<HistoryVerifyItem> items = PlanHistoryVerify(fixture.history);
     HistoryVerifyOptions options;
     options.nJobs = 4;
-    options.pfnCheck = RefuseEverything;
-    g_nChecks = 0;
-    EXPECT_EQ(items.size(), RunHistoryVerify(TzFromUtf8(fixture.folder.Path()).c_str(), items, options));
-    EXPECT_EQ((int)items.size(), g_nChecks.load());
+    HeardProgress heard;
+    options.pfnProgress = HeardProgress::Hear;
+    options.pProgressContext = &heard;
+    RunHistoryVerify(TzFromUtf8(fixture.folder.Path()).c_str(), items, options);
+    EXPECT_EQ((int)items.size(), heard.nCalls.load());
+    EXPECT_EQ(items.size(), heard.nMaxDone.load());
+    uint64_t nBytes = 0;
     for (const HistoryVerifyItem& item : items)
-        EXPECT_EQ(ARCHIVE_HEADER, item.check.nFault);
+        nBytes += item.nArchiveBytes + (item.strPlain.empty() ? 0 : item.nPlainBytes);
+    EXPECT_EQ(nBytes, heard.nMaxBytes.load());
 }
 
 TEST(HistoryVerifyTest, AnArchiveGoneSinceTheScanIsUnreadable)
