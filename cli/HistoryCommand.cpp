@@ -2,6 +2,7 @@
 // batch jobs on a history folder, with a line per file and a summary. The
 // tool checks the parameters before the job runs, more strictly than the
 // plug-in's own rules (which stay as they are).
+#include "cli/HistoryArgs.h"
 #include "cli/HistoryViewCommand.h"
 #include "cli/ProgressLine.h"
 #include "cli/ToolCommand.h"
@@ -11,13 +12,10 @@
 #include "history/ParallelHistory.h"
 #include "platform/File.h"
 #include "platform/FileSearch.h"
-#include "platform/FileSystem.h"
 #include "platform/System.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -45,65 +43,6 @@ const char HISTORY_HELP[] =
     "  --progress    show the progress line even off a terminal\n"
     "  -h, --help    this text\n"
     "  --version     the version\n\n" TOOL_EXIT_HELP;
-
-// A whole decimal number and nothing else.
-bool ParseDecimal(const std::string& text, int* pValue)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    *pValue = std::atoi(text.c_str());
-    return true;
-}
-
-// A group as the file names show it (0A), with 0x (0x0A), or decimal (10).
-bool ParseGroup(const std::string& text, int* pGroup)
-{
-    std::string digits = text;
-    bool bHex = false;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits = digits.substr(2);
-        bHex = true;
-    }
-    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    bHex = bHex || digits.find_first_not_of("0123456789") != std::string::npos;
-    const long nValue = std::strtol(digits.c_str(), nullptr, bHex ? 16 : 10);
-    if (nValue < 0 || nValue > 255)
-        return false;
-    *pGroup = (int)nValue;
-    return true;
-}
-
-// A real calendar date, MM/DD/YYYY or MM/DD/YY; nothing rolls over.
-bool IsCalendarDate(const std::string& text)
-{
-    int nPart[3] = {};
-    size_t nDigits[3] = {};
-    int nField = 0;
-    for (char c : text) {
-        if (c == '/') {
-            if (++nField > 2)
-                return false;
-        } else if (c >= '0' && c <= '9') {
-            nPart[nField] = nPart[nField] * 10 + (c - '0');
-            ++nDigits[nField];
-        } else {
-            return false;
-        }
-    }
-    if (nField != 2 || nDigits[0] < 1 || nDigits[0] > 2 || nDigits[1] < 1 || nDigits[1] > 2 ||
-        (nDigits[2] != 2 && nDigits[2] != 4))
-        return false;
-    int nYear = nPart[2];
-    if (nDigits[2] == 2)
-        nYear += nYear >= 70 ? 1900 : 2000;
-    const int nMonth = nPart[0], nDay = nPart[1];
-    static const int s_nDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (nMonth < 1 || nMonth > 12 || nDay < 1)
-        return false;
-    const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
-    return nDay <= s_nDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
-}
 
 // The files the search sees for the job: what "files done of files" counts.
 unsigned CountFiles(const std::string& folder, bool bCompress)
@@ -283,66 +222,39 @@ int RunHistoryCommand(const ToolArgs& args)
     const bool bCompress = action == "compress";
 
     CToolParser parser(bCompress ? "history compress" : "history expand", HISTORY_USAGE, HISTORY_HELP);
-    std::vector<std::string> folders;
-    std::string days, group, jobs, from;
-    bool bQuiet = false, bVerbose = false, bProgress = false;
-    CLI::App& app = parser.App();
-    app.add_option("--days", days);
-    app.add_option("--group", group);
-    if (bCompress)
-        app.add_option("-j,--jobs", jobs);
-    else
-        app.add_option("--from", from);
-    app.add_flag("-q,--quiet", bQuiet);
-    app.add_flag("-v,--verbose", bVerbose);
-    app.add_flag("--progress", bProgress);
-    app.add_option("folder", folders);
+    CHistoryArgs history(parser, HISTORY_ARG_DAYS | (bCompress ? HISTORY_ARG_JOBS : HISTORY_ARG_FROM) |
+                                     HISTORY_ARG_VERBOSE | HISTORY_ARG_PROGRESS);
     int nExit;
-    if (!parser.Parse(ToolArgs(args.begin() + 1, args.end()), &nExit))
+    if (!parser.Parse(ToolArgs(args.begin() + 1, args.end()), &nExit) ||
+        !history.Check(HISTORY_ARG_DAYS | (bCompress ? 0 : HISTORY_ARG_FROM), &nExit))
         return nExit;
-
-    int nDays = 0, nGroup = -1, nJobs = (int)TzProcessorCount();
-    if (folders.size() != 1)
-        return parser.UsageError(folders.empty() ? "name the history folder" : "one folder only");
-    const std::string& folder = folders[0];
-    if (days.empty())
-        return parser.UsageError("--days is missing");
-    if (!ParseDecimal(days, &nDays) || nDays < 1)
-        return parser.UsageError("--days must be a whole number of at least 1, not '" + days + "'");
-    if (!group.empty() && !ParseGroup(group, &nGroup))
-        return parser.UsageError("--group must be 0 to 255 (0A, 0x0A or 10), not '" + group + "'");
-    if (!jobs.empty() && (!ParseDecimal(jobs, &nJobs) || nJobs < 1))
-        return parser.UsageError("--jobs must be a number of files, at least 1, not '" + jobs + "'");
-    if (!bCompress && from.empty())
-        return parser.UsageError("--from is missing");
-    if (!bCompress && !IsCalendarDate(from))
-        return parser.UsageError("--from must be a real calendar date, MM/DD/YYYY or MM/DD/YY, not '" + from + "'");
-    if (bQuiet && bVerbose)
-        return parser.UsageError("-q and -v contradict each other");
-    if (!TzIsDirectory(TzFromUtf8(folder).c_str()))
-        return parser.UsageError(DisplayName(folder) + " is not a folder");
+    const std::string& folder = history.m_folder;
+    const std::string& from = history.m_from;
+    const int nDays = history.m_nDays;
+    const int nJobs = history.m_nJobs ? history.m_nJobs : (int)TzProcessorCount();
+    const bool bQuiet = history.m_bQuiet;
 
     // The same fields, and the same limits, as the plug-in's job record.
     WCHAR szPath[HISTORY_PATH_CHARS];
     WCHAR szStartDate[HISTORY_DATE_CHARS];
     if (!TzStrCopy(szPath, HISTORY_PATH_CHARS, TzFromUtf8(folder).c_str()))
-        return parser.UsageError("the folder's path is longer than 511 characters");
+        return history.UsageError("the folder's path is longer than 511 characters");
     if (!TzStrCopy(szStartDate, HISTORY_DATE_CHARS, TzFromUtf8(from).c_str()))
-        return parser.UsageError("the date is longer than 63 characters");
+        return history.UsageError("the date is longer than 63 characters");
     HistoryJobRecord job;
     job.pszPath = szPath;
     job.nPathChars = HISTORY_PATH_CHARS;
     job.pszStartDate = szStartDate;
-    job.nGroup = nGroup;
+    job.nGroup = history.m_nGroup;
     job.nDays = nDays;
 
-    CProgressLine line(bQuiet ? PROGRESS_NEVER : bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
+    CProgressLine line(bQuiet ? PROGRESS_NEVER : history.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
     CToolObserver observer(bCompress, bQuiet, nDays, line, bCompress ? CountFiles(folder, true) : 0);
     const auto start = std::chrono::steady_clock::now();
     const HistoryJobResult nResult = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
                                                : DecompressHistoryRange(job, &observer);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    observer.PrintSummary(elapsed.count(), bVerbose);
+    observer.PrintSummary(elapsed.count(), history.m_bVerbose);
     if (observer.m_nFailed)
         return TOOL_EXIT_FAILED;
     if (nResult != HISTORY_JOB_STOPPED)

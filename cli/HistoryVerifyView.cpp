@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 namespace {
 
 typedef nlohmann::ordered_json Json;
@@ -56,15 +58,21 @@ VerifyCounts CountItems(const std::vector<HistoryVerifyItem>& items)
 
 } // namespace
 
-std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items)
+std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items, VerifyDetail nDetail, double dSeconds)
 {
     std::string out;
-    for (const HistoryVerifyItem& item : items)
-        if (item.nOutcome != HISTORY_VERIFY_WHOLE) {
-            std::string outcome = g_rgszOutcome[item.nOutcome];
-            outcome.resize(10, ' ');
+    for (const HistoryVerifyItem& item : items) {
+        std::string outcome = g_rgszOutcome[item.nOutcome];
+        outcome.resize(10, ' ');
+        if (item.nOutcome != HISTORY_VERIFY_WHOLE)
             out += outcome + " " + TzToUtf8(item.strArchive) + ": " + ProblemText(item) + "\n";
-        }
+        else if (nDetail == VERIFY_EVERY_ARCHIVE)
+            out += outcome + " " + TzToUtf8(item.strArchive) + ": " + std::to_string(item.check.m_nDataBytes) +
+                   " bytes of data in " + std::to_string(item.nArchiveBytes) + " bytes" +
+                   (item.strPlain.empty() ? "" : ", the same as " + TzToUtf8(item.strPlain)) + "\n";
+    }
+    if (nDetail == VERIFY_PROBLEMS)
+        return out;
     const VerifyCounts counts = CountItems(items);
     out += std::to_string(items.size()) + (items.size() == 1 ? " archive" : " archives") + " tested, " +
            std::to_string(counts.nWithPlain) + " beside their history file: " +
@@ -72,6 +80,12 @@ std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items)
            std::to_string(counts.nOutcome[HISTORY_VERIFY_DAMAGED]) + " damaged, " +
            std::to_string(counts.nOutcome[HISTORY_VERIFY_STALE]) + " stale, " +
            std::to_string(counts.nOutcome[HISTORY_VERIFY_UNREADABLE]) + " unreadable\n";
+    if (nDetail == VERIFY_EVERY_ARCHIVE) {
+        char sz[96];
+        std::snprintf(sz, sizeof sz, "%llu bytes read in %.2f s, %.1f MB/s\n", (unsigned long long)counts.nBytes,
+                      dSeconds, dSeconds > 0 ? (double)counts.nBytes / dSeconds / 1e6 : 0.0);
+        out += sz;
+    }
     return out;
 }
 

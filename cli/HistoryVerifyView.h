@@ -5,7 +5,13 @@
 
 #include <string>
 
-// A line per archive that is not whole, then the summary.
-std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items);
+enum VerifyDetail {
+    VERIFY_PROBLEMS,             // a line per archive that is not whole (-q)
+    VERIFY_PROBLEMS_AND_SUMMARY, // then the summary
+    VERIFY_EVERY_ARCHIVE,        // a line per archive, the summary, and the bytes read in dSeconds (-v)
+};
+
+std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items,
+                               VerifyDetail nDetail = VERIFY_PROBLEMS_AND_SUMMARY, double dSeconds = 0);
 // An object with "archives" (one per archive tested) and "totals".
 std::string RenderVerifyJson(const std::vector<HistoryVerifyItem>& items);

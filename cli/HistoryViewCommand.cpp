@@ -3,10 +3,12 @@
 // compared with its history file where that is there too.
 #include "cli/HistoryViewCommand.h"
 
+#include "cli/HistoryArgs.h"
 #include "cli/HistoryStatusView.h"
 #include "cli/HistoryVerifyView.h"
+#include "cli/ProgressLine.h"
+#include "cli/ToolOutput.h"
 #include "platform/Console.h"
-#include "platform/FileSystem.h"
 #include "platform/System.h"
 
 #include <chrono>
@@ -15,102 +17,53 @@
 
 namespace {
 
-const char HISTORY_VIEW_USAGE[] =
-    "usage: tarnzip history status DIR [--group G] [--from MM/DD/YYYY --days N | --days N] [--json]\n"
-    "       tarnzip history verify DIR [--group G] [--from MM/DD/YYYY --days N] [--jobs J] [--json]\n";
+const char STATUS_USAGE[] = "usage: tarnzip history status DIR [--group G] [--from MM/DD/YYYY --days N | --days N] "
+                            "[--json] [-q]\n";
+const char STATUS_HELP[] =
+    "A calendar per group of what DIR holds for each day, by the jobs' own\n"
+    "rules: '.' compressed (GGYYMMDD.hsz only), 'o' plain (.hst only), '=' both,\n"
+    "'*' today's history file, 'X' missing; names that the jobs cannot date or\n"
+    "leave alone ('?') are listed below their group. Then the totals: days of\n"
+    "each state, bytes, the average archive against the average history file,\n"
+    "the oldest plain day and the newest archive. The range runs from the\n"
+    "oldest day found to today, or for N days from --from. --days without\n"
+    "--from tells what tonight's 'history compress --days N' would take.\n"
+    "Colours on a terminal unless NO_COLOR is set.\n\n"
+    "  --group G     only group G, 0 to 255, written as the file names show it\n"
+    "                (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
+    "                is hexadecimal, digits alone are decimal\n"
+    "  --from DATE   first day of the range: a real calendar date, MM/DD/YYYY\n"
+    "                or MM/DD/YY (needs --days)\n"
+    "  --days N      days of the range (with --from), or the age tonight's job\n"
+    "                takes (without); at least 1\n"
+    "  --json        the same facts as one JSON document\n"
+    "  -q, --quiet   the totals only, without the calendar\n"
+    "  -h, --help    this text\n"
+    "  --version     the version\n\n" TOOL_EXIT_HELP;
 
-void PrintHelp(bool bVerify)
-{
-    std::printf("%s\n", HISTORY_VIEW_USAGE);
-    if (!bVerify)
-        std::printf(
-            "status: a calendar per group of what DIR holds for each day, by the jobs'\n"
-            "  own rules: '.' compressed (GGYYMMDD.hsz only), 'o' plain (.hst only),\n"
-            "  '=' both, '*' today's history file, 'X' missing; names that the jobs\n"
-            "  cannot date or leave alone ('?') are listed below their group. Then\n"
-            "  the totals: days of each state, bytes, the average archive against the\n"
-            "  average history file, the oldest plain day and the newest archive.\n"
-            "  The range runs from the oldest day found to today, or for N days from\n"
-            "  --from. --days without --from tells what tonight's 'history compress\n"
-            "  --days N' would take. Colours on a terminal unless NO_COLOR is set.\n\n");
-    else
-        std::printf("verify: tests every compressed history file of the range through to the\n"
-                    "  end of its data; where the day's history file is there too, expands the\n"
-                    "  archive in memory and compares: one that differs is stale (made before\n"
-                    "  the history file last changed). Each file is read once.\n\n"
-                    "  -j, --jobs J  J files at a time (default: the number of processors)\n");
-    std::printf("  --group G     only group G, 0 to 255 (decimal or 0x..)\n"
-                "  --from DATE   first day of the range, month/day/year\n"
-                "  --days N      days of the range (with --from), at least 1\n"
-                "  --json        the same facts as JSON\n\n"
-                "Exit status: 0 done%s, 2 usage or no such folder.\n",
-                bVerify ? ", 1 an archive is damaged, stale or unreadable" : "");
-}
-
-int UsageError(const std::string& text)
-{
-    ToolError(text);
-    std::fputs(HISTORY_VIEW_USAGE, stderr);
-    return TOOL_EXIT_USAGE;
-}
-
-struct ViewArgs {
-    std::string folder;
-    std::string from;
-    int nGroup = -1;
-    int nDays = 0;
-    int nJobs = 0;
-    bool bDays = false;
-    bool bFrom = false;
-    bool bJobs = false;
-    bool bJson = false;
-};
-
-// A usage error's text, or empty.
-std::string ParseViewArgs(const ToolArgs& args, bool bVerify, ViewArgs* pArgs, bool* pbHelp)
-{
-    ViewArgs& view = *pArgs;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool bHasValue = i + 1 < args.size();
-        if (IsHelpFlag(arg)) {
-            *pbHelp = true;
-            return "";
-        } else if (arg == "--json") {
-            view.bJson = true;
-        } else if (arg == "--group" || arg == "--days" || (bVerify && (arg == "--jobs" || arg == "-j"))) {
-            int* pValue = arg == "--group" ? &view.nGroup : arg == "--days" ? &view.nDays : &view.nJobs;
-            if (!bHasValue || !ParseToolNumber(args[++i], pValue))
-                return arg + " needs a whole number";
-            view.bDays |= arg == "--days";
-            view.bJobs |= pValue == &view.nJobs;
-        } else if (arg == "--from") {
-            if (!bHasValue)
-                return "--from needs a date (MM/DD/YYYY)";
-            view.from = args[++i];
-            view.bFrom = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else if (view.folder.empty()) {
-            view.folder = arg;
-        } else {
-            return "one folder only";
-        }
-    }
-    if (view.folder.empty())
-        return "history " + args[0] + " needs DIR";
-    if (view.nGroup < -1 || view.nGroup > 255)
-        return "--group must be 0 to 255";
-    if (view.bDays && view.nDays < 1)
-        return "--days must be at least 1";
-    if (view.bFrom && !view.bDays)
-        return "--from needs --days";
-    if (bVerify && view.bDays && !view.bFrom)
-        return "--days needs --from";
-    if (view.bJobs && view.nJobs < 1)
-        return "--jobs needs a number of files, at least 1";
-    return "";
-}
+const char VERIFY_USAGE[] = "usage: tarnzip history verify DIR [--group G] [--from MM/DD/YYYY --days N] [-j J] "
+                            "[--json] [-qv] [--progress]\n";
+const char VERIFY_HELP[] =
+    "Tests every compressed history file of the range through to the end of\n"
+    "its data, as 'tarnzip test' does; where the day's history file is there\n"
+    "too, expands the archive in memory and compares: one that differs is\n"
+    "stale (made before the history file last changed). A line per problem,\n"
+    "then a summary. Each file is read once. The format holds no checksum: an\n"
+    "archive alone is proven whole in structure, not in content.\n\n"
+    "  --group G     only group G, 0 to 255, written as the file names show it\n"
+    "                (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
+    "                is hexadecimal, digits alone are decimal\n"
+    "  --from DATE   first day of the range: a real calendar date, MM/DD/YYYY\n"
+    "                or MM/DD/YY (with --days)\n"
+    "  --days N      days of the range (with --from), at least 1\n"
+    "  -j, --jobs J  J files at a time (default: the number of processors)\n"
+    "  --json        the same facts as one JSON document\n"
+    "  -q, --quiet   only the lines of the archives that are not whole\n"
+    "  -v, --verbose also a line for each whole archive, and the speed\n"
+    "  --progress    show the progress line even off a terminal\n"
+    "  -h, --help    this text\n"
+    "  --version     the version\n\n" TOOL_EXIT_HELP
+    "verify exits with 1 when an archive is damaged, stale or unreadable.\n";
 
 const char* ScanProblem(HistoryScanResult nResult)
 {
@@ -129,82 +82,60 @@ const char* ScanProblem(HistoryScanResult nResult)
     return "";
 }
 
-// One line on the terminal, rewritten at most ten times a second.
-struct VerifyProgress {
-    std::chrono::steady_clock::time_point last;
-    bool bShown = false;
-
-    static void Report(size_t nDone, size_t nTotal, uint64_t nBytes, void* pContext)
-    {
-        VerifyProgress& self = *static_cast<VerifyProgress*>(pContext);
-        const auto now = std::chrono::steady_clock::now();
-        if (nDone < nTotal && self.bShown && now - self.last < std::chrono::milliseconds(100))
-            return;
-        self.last = now;
-        self.bShown = true;
-        std::fprintf(stderr, "\rverify: %zu/%zu archives, %llu MiB read ", nDone, nTotal,
-                     (unsigned long long)(nBytes >> 20));
-        std::fflush(stderr);
-    }
-    void Clear() const
-    {
-        if (bShown)
-            std::fprintf(stderr, "\r%60s\r", "");
-    }
-};
+// Files done of all files, from whichever thread finished one; the
+// verification calls one at a time.
+void OnVerifyProgress(size_t nDone, size_t nTotal, uint64_t nBytes, void* pContext)
+{
+    static_cast<CProgressLine*>(pContext)->UpdateFiles((unsigned)nDone, (unsigned)nTotal, nBytes);
+}
 
 } // namespace
 
 int RunHistoryViewCommand(const ToolArgs& args)
 {
     const bool bVerify = args[0] == "verify";
-    for (const std::string& arg : args) {
-        if (arg == "--")
-            break;
-        if (arg == "--version") {
-            std::printf("%s\n", TOOL_VERSION);
-            return TOOL_EXIT_OK;
-        }
-    }
-    ViewArgs view;
-    bool bHelp = false;
-    const std::string problem = ParseViewArgs(args, bVerify, &view, &bHelp);
-    if (bHelp) {
-        PrintHelp(bVerify);
-        return TOOL_EXIT_OK;
-    }
-    if (!problem.empty())
-        return UsageError(problem);
-    const TzString folder = TzFromUtf8(view.folder);
-    if (!TzIsDirectory(folder.c_str()))
-        return UsageError(view.folder + ": not a folder");
+    CToolParser parser(bVerify ? "history verify" : "history status", bVerify ? VERIFY_USAGE : STATUS_USAGE,
+                       bVerify ? VERIFY_HELP : STATUS_HELP);
+    CHistoryArgs view(parser, HISTORY_ARG_DAYS | HISTORY_ARG_FROM | HISTORY_ARG_JSON |
+                                  (bVerify ? HISTORY_ARG_JOBS | HISTORY_ARG_VERBOSE | HISTORY_ARG_PROGRESS : 0));
+    int nExit;
+    if (!parser.Parse(ToolArgs(args.begin() + 1, args.end()), &nExit) || !view.Check(0, &nExit))
+        return nExit;
+    const bool bDays = view.Given(HISTORY_ARG_DAYS), bFrom = view.Given(HISTORY_ARG_FROM);
+    if (bFrom && !bDays)
+        return view.UsageError("--from needs --days");
+    if (bVerify && bDays && !bFrom)
+        return view.UsageError("--days needs --from");
 
-    const TzString from = TzFromUtf8(view.from);
+    const TzString folder = TzFromUtf8(view.m_folder);
+    const TzString from = TzFromUtf8(view.m_from);
     HistoryFolderOptions options;
-    options.nGroup = view.nGroup;
-    if (view.bFrom) {
+    options.nGroup = view.m_nGroup;
+    if (bFrom) {
         options.pszFrom = from.c_str();
-        options.nRangeDays = view.nDays;
+        options.nRangeDays = view.m_nDays;
     } else {
-        options.nJobDays = view.nDays;
+        options.nJobDays = view.m_nDays;
     }
     CHistoryFolder history;
     const HistoryScanResult nScan = history.Scan(folder.c_str(), options);
     if (nScan == HISTORY_SCAN_FOLDER) {
-        ToolError(view.folder + ": " + ScanProblem(nScan));
+        ToolError(DisplayName(view.m_folder) + ": " + ScanProblem(nScan));
         return TOOL_EXIT_USAGE;
     }
     if (nScan != HISTORY_SCAN_OK)
-        return UsageError(ScanProblem(nScan));
+        return view.UsageError(ScanProblem(nScan));
 
     if (!bVerify) {
-        if (view.bJson) {
+        if (view.m_bJson) {
             std::fputs(RenderHistoryStatusJson(history).c_str(), stdout);
         } else {
-            const char* pszNoColour = std::getenv("NO_COLOR");
-            const bool bColour = !(pszNoColour && *pszNoColour) && TzEnableTerminalColour(stdout);
-            std::fputs(RenderHistoryCalendar(history, bColour).c_str(), stdout);
-            std::fputs("\n", stdout);
+            if (!view.m_bQuiet) {
+                const char* pszNoColour = std::getenv("NO_COLOR");
+                const bool bColour = !(pszNoColour && *pszNoColour) && TzEnableTerminalColour(stdout);
+                std::fputs(RenderHistoryCalendar(history, bColour).c_str(), stdout);
+                std::fputs("\n", stdout);
+            }
             std::fputs(RenderHistoryTotals(history).c_str(), stdout);
         }
         return TOOL_EXIT_OK;
@@ -212,14 +143,21 @@ int RunHistoryViewCommand(const ToolArgs& args)
 
     std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history);
     HistoryVerifyOptions verify;
-    verify.nJobs = (UINT)view.nJobs;
-    VerifyProgress progress;
-    if (TzIsTerminal(stderr)) {
-        verify.pfnProgress = VerifyProgress::Report;
-        verify.pProgressContext = &progress;
-    }
+    verify.nJobs = (UINT)view.m_nJobs;
+    CProgressLine line(view.m_bQuiet ? PROGRESS_NEVER : view.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
+    line.Start("history verify", 0);
+    verify.pfnProgress = OnVerifyProgress;
+    verify.pProgressContext = &line;
+    const auto start = std::chrono::steady_clock::now();
     const size_t nProblems = RunHistoryVerify(folder.c_str(), items, verify);
-    progress.Clear();
-    std::fputs((view.bJson ? RenderVerifyJson(items) : RenderVerifyReport(items)).c_str(), stdout);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    line.Finish();
+    if (view.m_bJson) {
+        std::fputs(RenderVerifyJson(items).c_str(), stdout);
+    } else {
+        const VerifyDetail nDetail = view.m_bQuiet ? VERIFY_PROBLEMS : view.m_bVerbose ? VERIFY_EVERY_ARCHIVE
+                                                                                        : VERIFY_PROBLEMS_AND_SUMMARY;
+        std::fputs(RenderVerifyReport(items, nDetail, elapsed.count()).c_str(), stdout);
+    }
     return nProblems ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;
 }

@@ -49,11 +49,6 @@ void PrintMessage(const WCHAR* pszText, void*)
 
 } // namespace
 
-bool IsHelpFlag(const std::string& arg)
-{
-    return arg == "-h" || arg == "--help";
-}
-
 bool ParseToolNumber(const std::string& text, int* pValue)
 {
     const bool bHex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');

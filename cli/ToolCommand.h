@@ -34,8 +34,6 @@ int RunListCommand(const ToolArgs& args);
 int RunHistoryCommand(const ToolArgs& args);
 int RunLocaleCommand(const ToolArgs& args);
 
-// Helpers of the commands that parse their own arguments.
-bool IsHelpFlag(const std::string& arg);
 // A whole decimal number, or hexadecimal after "0x"; nothing else.
 bool ParseToolNumber(const std::string& text, int* pValue);
 // Prints "tarnzip: <text>" on stderr.

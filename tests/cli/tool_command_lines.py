@@ -140,6 +140,21 @@ CASES = [
          after={"h/0A200101.hst": HST}, err=r"stopped: no compressed history file"),
     Case("history: leap day is a real date", {"h/0A200229.hsz": HSZ},
          ["history", "expand", "-q", "h", "--from", "02/29/20", "--days", "1"], 0, after={"h/0A200229.hst": HST}),
+    # status and verify take the same spellings and checks.
+    Case("history status: --group as the names show it", {"h/0A200101.hsz": HSZ, "h/0B200101.hsz": HSZ},
+         ["history", "status", "h", "--group", "0A", "--json"], 0, out=r'"groups": \[\s*"0A"\s*\]'),
+    Case("history status -q: the totals only", {"h/0A200101.hsz": HSZ}, ["history", "status", "-q", "h"], 0,
+         out=r"\Adays: 1 compressed"),
+    Case("history verify: no real date", {"h/0A200101.hsz": HSZ},
+         ["history", "verify", "h", "--from", "02/30/2025", "--days", "1"], 2, err=r"real calendar date"),
+    Case("history verify: a missing folder", {}, ["history", "verify", "nowhere"], 2, err=r"not a folder"),
+    Case("history verify: -q and -v", {"h/0A200101.hsz": HSZ}, ["history", "verify", "-qv", "h"], 2),
+    Case("history verify -q: the problems only", {"h/0A200101.hsz": HSZ, "h/0A200102.hsz": HSZ[:-1]},
+         ["history", "verify", "-q", "h"], 1, out=r"\Adamaged    0A200102\.hsz: ends 1 byte early\n\Z"),
+    Case("history verify -v: every archive and the speed", {"h/0A200101.hsz": HSZ, "h/0A200101.hst": HST},
+         ["history", "verify", "-v", "h"], 0,
+         out=r"\Awhole      0A200101\.hsz: 7500 bytes of data in %d bytes, the same as 0A200101\.hst\n"
+             r"1 archive tested.*\n\d+ bytes read in [\d.]+ s, [\d.]+ MB/s\n\Z" % len(HSZ)),
     # Help and version on every command.
     Case("no command", {}, [], 2, err=r"usage: tarnzip COMMAND"),
     Case("unknown command", {}, ["squash"], 2),

@@ -100,4 +100,13 @@ with tempfile.TemporaryDirectory() as folder:
     check(re.search(rb"history compress +\d of 3 files +[\d.]+ MB", screen) is not None,
           "no history progress: %r" % screen[:300])
 
+
+    # history verify: archives done of archives; never with -q.
+    code, screen = run_on_terminal(["history", "verify", "h", "--progress", "-j", "2"], folder)
+    check(code == 0, "history verify --progress failed")
+    check(re.search(rb"history verify +\d of 3 files +[\d.]+ MB", screen) is not None,
+          "no verify progress: %r" % screen[:300])
+    code, screen = run_on_terminal(["history", "verify", "-q", "h", "--progress"], folder)
+    check(code == 0 and screen == b"", "verify -q printed on the terminal: %r" % screen[:200])
+
 sys.exit(finish("progress"))

@@ -1,0 +1,126 @@
+#include "cli/HistoryArgs.h"
+
+#include "cli/ToolOutput.h"
+#include "platform/FileSystem.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A whole decimal number and nothing else.
+bool ParseDecimal(const std::string& text, int* pValue)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *pValue = std::atoi(text.c_str());
+    return true;
+}
+
+// A group as the file names show it (0A), with 0x (0x0A), or decimal (10).
+bool ParseGroup(const std::string& text, int* pGroup)
+{
+    std::string digits = text;
+    bool bHex = false;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+        bHex = true;
+    }
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    bHex = bHex || digits.find_first_not_of("0123456789") != std::string::npos;
+    const long nValue = std::strtol(digits.c_str(), nullptr, bHex ? 16 : 10);
+    if (nValue < 0 || nValue > 255)
+        return false;
+    *pGroup = (int)nValue;
+    return true;
+}
+
+} // namespace
+
+bool IsCalendarDate(const std::string& text)
+{
+    int nPart[3] = {};
+    size_t nDigits[3] = {};
+    int nField = 0;
+    for (char c : text) {
+        if (c == '/') {
+            if (++nField > 2)
+                return false;
+        } else if (c >= '0' && c <= '9') {
+            nPart[nField] = nPart[nField] * 10 + (c - '0');
+            ++nDigits[nField];
+        } else {
+            return false;
+        }
+    }
+    if (nField != 2 || nDigits[0] < 1 || nDigits[0] > 2 || nDigits[1] < 1 || nDigits[1] > 2 ||
+        (nDigits[2] != 2 && nDigits[2] != 4))
+        return false;
+    int nYear = nPart[2];
+    if (nDigits[2] == 2)
+        nYear += nYear >= 70 ? 1900 : 2000;
+    const int nMonth = nPart[0], nDay = nPart[1];
+    static const int s_nDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (nMonth < 1 || nMonth > 12 || nDay < 1)
+        return false;
+    const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+    return nDay <= s_nDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
+}
+
+CHistoryArgs::CHistoryArgs(CToolParser& parser, unsigned nOptions) : m_parser(parser)
+{
+    CLI::App& app = parser.App();
+    if (nOptions & HISTORY_ARG_DAYS)
+        m_pDays = app.add_option("--days", m_days);
+    m_pGroup = app.add_option("--group", m_group);
+    if (nOptions & HISTORY_ARG_FROM)
+        m_pFrom = app.add_option("--from", m_from);
+    if (nOptions & HISTORY_ARG_JOBS)
+        m_pJobs = app.add_option("-j,--jobs", m_jobs);
+    if (nOptions & HISTORY_ARG_JSON)
+        app.add_flag("--json", m_bJson);
+    app.add_flag("-q,--quiet", m_bQuiet);
+    if (nOptions & HISTORY_ARG_VERBOSE)
+        app.add_flag("-v,--verbose", m_bVerbose);
+    if (nOptions & HISTORY_ARG_PROGRESS)
+        app.add_flag("--progress", m_bProgress);
+    app.add_option("folder", m_folders);
+}
+
+bool CHistoryArgs::Given(unsigned nOption) const
+{
+    const CLI::Option* pOption = nOption == HISTORY_ARG_DAYS   ? m_pDays
+                                 : nOption == HISTORY_ARG_FROM ? m_pFrom
+                                 : nOption == HISTORY_ARG_JOBS ? m_pJobs
+                                                               : nullptr;
+    return pOption && pOption->count() > 0;
+}
+
+bool CHistoryArgs::Check(unsigned nRequired, int* pnExit)
+{
+    std::string problem;
+    if (m_folders.size() != 1)
+        problem = m_folders.empty() ? "name the history folder" : "one folder only";
+    else if ((nRequired & HISTORY_ARG_DAYS) && !Given(HISTORY_ARG_DAYS))
+        problem = "--days is missing";
+    else if (Given(HISTORY_ARG_DAYS) && (!ParseDecimal(m_days, &m_nDays) || m_nDays < 1))
+        problem = "--days must be a whole number of at least 1, not '" + m_days + "'";
+    else if (m_pGroup->count() && !ParseGroup(m_group, &m_nGroup))
+        problem = "--group must be 0 to 255 (0A, 0x0A or 10), not '" + m_group + "'";
+    else if (Given(HISTORY_ARG_JOBS) && (!ParseDecimal(m_jobs, &m_nJobs) || m_nJobs < 1))
+        problem = "--jobs must be a number of files, at least 1, not '" + m_jobs + "'";
+    else if ((nRequired & HISTORY_ARG_FROM) && !Given(HISTORY_ARG_FROM))
+        problem = "--from is missing";
+    else if (Given(HISTORY_ARG_FROM) && !IsCalendarDate(m_from))
+        problem = "--from must be a real calendar date, MM/DD/YYYY or MM/DD/YY, not '" + m_from + "'";
+    else if (m_bQuiet && m_bVerbose)
+        problem = "-q and -v contradict each other";
+    else if (!TzIsDirectory(TzFromUtf8(m_folders[0]).c_str()))
+        problem = DisplayName(m_folders[0]) + " is not a folder";
+    if (!problem.empty()) {
+        *pnExit = UsageError(problem);
+        return false;
+    }
+    m_folder = m_folders[0];
+    return true;
+}
