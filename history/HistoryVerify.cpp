@@ -1,6 +1,7 @@
 #include "history/HistoryVerify.h"
 
 #include "platform/CriticalSection.h"
+#include "transcode/ArchiveComparison.h"
 #include "platform/File.h"
 #include "platform/System.h"
 #include "platform/WinThread.h"
@@ -8,50 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-// Compares the expanded data with the history file as the archive's test
-// hands it on. The data can match only when the sizes do, which the header
-// tells before anything is expanded: otherwise the history file is not read.
-struct CPlainComparison {
-    const CContainerCheck& check;
-    uint64_t nPlainBytes = 0;
-    CFile file;
-    std::vector<BYTE> buffer;
-    uint64_t nOffset = 0;
-    bool bDiffers = false;
-    bool bFailed = false;
-    long lOsError = 0;
-    uint64_t nDifferAt = 0;
-
-    explicit CPlainComparison(const CContainerCheck& archiveCheck) : check(archiveCheck) {}
-
-    static void Compare(const BYTE* pData, UINT nCount, void* pContext)
-    {
-        CPlainComparison& self = *static_cast<CPlainComparison*>(pContext);
-        if (self.bDiffers || self.bFailed || self.check.m_nDeclaredData != self.nPlainBytes)
-            return; // the archive's test goes on to its end
-        self.buffer.resize(nCount);
-        size_t nGot = 0;
-        try {
-            while (nGot < nCount) {
-                const UINT n = self.file.Read(self.buffer.data() + nGot, (UINT)(nCount - nGot));
-                if (n == 0)
-                    break;
-                nGot += n;
-            }
-        } catch (const CFileException& e) {
-            self.bFailed = true;
-            self.lOsError = e.m_lOsError;
-            return;
-        }
-        const size_t nSame = (size_t)(std::mismatch(pData, pData + nGot, self.buffer.data()).first - pData);
-        if (nSame < nCount) {
-            self.bDiffers = true;
-            self.nDifferAt = self.nOffset + nSame;
-        }
-        self.nOffset += nCount;
-    }
-};
 
 void Unreadable(HistoryVerifyItem& item, const TzString& path, long lOsError)
 {
@@ -65,22 +22,15 @@ void Unreadable(HistoryVerifyItem& item, const TzString& path, long lOsError)
 void VerifyItem(const TzString& folder, HistoryVerifyItem& item)
 {
     const TzString archivePath = folder + item.strArchive;
-    CPlainComparison plain(item.check);
+    const TzString plainPath = folder + item.strPlain;
+    CArchiveComparison comparison;
     if (!item.strPlain.empty()) {
-        const TzString plainPath = folder + item.strPlain;
-        CFileException error;
-        if (!plain.file.Open(plainPath.c_str(), CFile::modeRead, &error))
-            return Unreadable(item, plainPath, error.m_lOsError);
-        try {
-            item.nPlainBytes = plain.file.GetLength();
-        } catch (const CFileException& e) {
-            return Unreadable(item, plainPath, e.m_lOsError);
-        }
-        plain.nPlainBytes = item.nPlainBytes;
+        if (!comparison.OpenPlain(plainPath.c_str()))
+            return Unreadable(item, plainPath, comparison.m_lPlainError);
+        item.nPlainBytes = comparison.m_nPlainBytes;
     }
-
-    const ContainerVerdict nVerdict = item.check.Run(archivePath.c_str(), nullptr, &plain,
-                                                     item.strPlain.empty() ? nullptr : CPlainComparison::Compare);
+    const ContainerVerdict nVerdict = comparison.Run(archivePath.c_str());
+    item.check = comparison.m_check;
     if (nVerdict == CONTAINER_UNREADABLE || nVerdict == CONTAINER_NO_MEMORY)
         return Unreadable(item, archivePath, item.check.m_lOsError);
     item.nArchiveBytes = item.check.m_nFileBytes;
@@ -90,14 +40,14 @@ void VerifyItem(const TzString& folder, HistoryVerifyItem& item)
     }
     if (item.strPlain.empty())
         return;
-    if (plain.bFailed)
-        return Unreadable(item, folder + item.strPlain, plain.lOsError);
+    if (comparison.m_bPlainFailed)
+        return Unreadable(item, plainPath, comparison.m_lPlainError);
     if (item.check.m_nDataBytes != item.nPlainBytes) {
         item.nOutcome = HISTORY_VERIFY_STALE;
         item.nDifferAt = std::min<uint64_t>(item.check.m_nDataBytes, item.nPlainBytes);
-    } else if (plain.bDiffers) {
+    } else if (comparison.m_bDiffers) {
         item.nOutcome = HISTORY_VERIFY_STALE;
-        item.nDifferAt = plain.nDifferAt;
+        item.nDifferAt = comparison.m_nDifferAt;
     }
 }
 

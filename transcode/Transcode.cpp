@@ -3,6 +3,7 @@
 #include "codec/BlockCopy.h"
 #include "codec/LzwParallel.h"
 #include "codec/CompressedFileFactory.h"
+#include "transcode/ArchiveComparison.h"
 #include "transcode/JobStop.h"
 #include "transcode/TranscodeProgress.h"
 #include "transcode/TranscodeSource.h"
@@ -57,28 +58,6 @@ private:
     BYTE* m_pBlock;
     CCompressedFile& m_writer;
     UINT m_nTotal;
-};
-
-// An archive's blocks, compared as they come with a plain file's bytes
-// (when one is given).
-class CCompareCopy : public CBlockCopy {
-public:
-    CCompareCopy(BYTE* pBlock, BYTE* pOther, CFile* pPlain) : m_pBlock(pBlock), m_pOther(pOther), m_pPlain(pPlain) {}
-
-    bool m_bSame = true;
-
-protected:
-    BYTE* NextBlock(UINT) override { return m_pBlock; }
-    void TakeBlock(const BYTE* pData, UINT nCount) override
-    {
-        if (m_pPlain && m_bSame)
-            m_bSame = m_pPlain->Read(m_pOther, nCount) == nCount && std::equal(pData, pData + nCount, m_pOther);
-    }
-
-private:
-    BYTE* m_pBlock;
-    BYTE* m_pOther;
-    CFile* m_pPlain;
 };
 
 // Temporary names made by this process so far.
@@ -342,28 +321,29 @@ BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, 
 TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const WCHAR* pszPlain)
 {
     try {
-        const int nType = DetectCompressionType(pszArchive);
-        if (!IsCompressedType(nType))
+        CArchiveComparison comparison;
+        if (!comparison.OpenPlain(pszPlain))
             return TRANSCODE_ARCHIVE_UNUSABLE;
-        std::unique_ptr<CCompressedFile> archive(CreateCompressedFile(nullptr, NullProgressProc, nType));
-        CFile plain;
-        if (!archive || !archive->Open(pszArchive, CFile::modeRead) || archive->m_nCompressionType != nType)
+        // The header tells an archive that holds less at once; it is not
+        // expanded for that.
+        BYTE header[COMPRESS_HEADER_SIZE];
+        CFile archive;
+        if (!archive.Open(pszArchive, CFile::modeRead))
             return TRANSCODE_ARCHIVE_UNUSABLE;
-        // Whole as CheckArchiveData sees it: a usable header, naming the
-        // payload the file holds, and a stream that yields all its data.
-        const ULONGLONG nLength = archive->GetLength();
-        if (archive->HeaderIsUnusable(nLength) || archive->m_nPayloadSize + (ULONGLONG)COMPRESS_HEADER_SIZE != nLength ||
-            !plain.Open(pszPlain, CFile::modeRead))
+        const UINT nGot = archive.Read(header, COMPRESS_HEADER_SIZE);
+        archive.Close();
+        if (nGot < COMPRESS_HEADER_SIZE || !IsCompressedType(DetectCompressionTypeOfData(header, nGot)))
             return TRANSCODE_ARCHIVE_UNUSABLE;
-        const UINT nHeld = archive->m_nUncompressedSize;
-        const uint64_t nPlain = plain.GetLength();
-        if (nHeld < nPlain)
+        UINT nHeld, nPayload;
+        CContainerHeader::LoadCounters(header + COMPRESS_MAGIC_SIZE, 8, nHeld, nPayload);
+        if (nHeld < comparison.m_nPlainBytes)
             return TRANSCODE_ARCHIVE_LESS;
-        std::unique_ptr<BYTE[]> block(new BYTE[TRANSCODE_BLOCK_SIZE]), other(new BYTE[TRANSCODE_BLOCK_SIZE]);
-        CCompareCopy copy(block.get(), other.get(), nHeld == nPlain ? &plain : nullptr);
-        if (copy.Run(*archive, nHeld, TRANSCODE_BLOCK_SIZE) != COMPRESS_COPY_DONE)
+        // Whole as tarnzip test sees it, and compared on the way.
+        if (comparison.Run(pszArchive) != CONTAINER_WHOLE || comparison.m_bPlainFailed)
             return TRANSCODE_ARCHIVE_UNUSABLE;
-        return nHeld > nPlain ? TRANSCODE_ARCHIVE_MORE : copy.m_bSame ? TRANSCODE_ARCHIVE_SAME : TRANSCODE_ARCHIVE_OTHER;
+        return nHeld > comparison.m_nPlainBytes ? TRANSCODE_ARCHIVE_MORE
+               : comparison.IsSame()            ? TRANSCODE_ARCHIVE_SAME
+                                                : TRANSCODE_ARCHIVE_OTHER;
     } catch (...) {
         return TRANSCODE_ARCHIVE_UNUSABLE;
     }

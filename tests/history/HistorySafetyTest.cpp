@@ -154,6 +154,12 @@ TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
     other[other.size() / 3] ^= 0x55;
     const Bytes packedDay = Packed(day), packedHalf = Packed(half), packedOther = Packed(other);
     Bytes cut(packedDay.begin(), packedDay.begin() + (long)packedDay.size() / 2);
+    // Its header names one byte less than the stream holds: not whole,
+    // though the declared data expands and is more than the history file's.
+    Bytes runsOn = packedDay;
+    const uint32_t nShorter = (uint32_t)day.size() - 1;
+    for (int i = 0; i < 4; ++i)
+        runsOn[8 + i] = (uint8_t)(nShorter >> (8 * i));
     struct Case {
         const char* what;
         Bytes archive, history;
@@ -167,6 +173,8 @@ TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
         {"the history file grew", packedHalf, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
         {"as long, other bytes", packedOther, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
         {"a cut archive", cut, half, HISTORY_DONE, HISTORY_KEEP_NONE, packedHalf},
+        {"an archive whose stream runs past its header's size", runsOn, half, HISTORY_DONE, HISTORY_KEEP_NONE,
+         packedHalf},
         {"no container", day, half, HISTORY_DONE, HISTORY_KEEP_NONE, packedHalf},
     };
     for (UINT nJobs : {1u, 4u}) {
