@@ -79,6 +79,8 @@ CHistoryArgs::CHistoryArgs(CToolParser& parser, unsigned nOptions) : m_parser(pa
         m_pJobs = app.add_option("-j,--jobs", m_jobs);
     if (nOptions & HISTORY_ARG_JSON)
         app.add_flag("--json", m_bJson);
+    if (nOptions & HISTORY_ARG_DRY_RUN)
+        app.add_flag("--dry-run", m_bDryRun);
     app.add_flag("-q,--quiet", m_bQuiet);
     if (nOptions & HISTORY_ARG_VERBOSE)
         app.add_flag("-v,--verbose", m_bVerbose);

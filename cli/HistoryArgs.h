@@ -17,6 +17,7 @@ enum {
     HISTORY_ARG_JSON = 8,
     HISTORY_ARG_VERBOSE = 16,  // -v
     HISTORY_ARG_PROGRESS = 32, // --progress
+    HISTORY_ARG_DRY_RUN = 64,
 };
 
 class CHistoryArgs {
@@ -43,6 +44,7 @@ public:
     bool m_bVerbose = false;
     bool m_bProgress = false;
     bool m_bJson = false;
+    bool m_bDryRun = false;
 
 private:
     CToolParser& m_parser;

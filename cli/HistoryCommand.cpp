@@ -9,6 +9,7 @@
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "history/HistoryJobs.h"
+#include "history/HistoryPlan.h"
 #include "history/ParallelHistory.h"
 #include "platform/File.h"
 #include "platform/FileSearch.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
-const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [-j J] [-qv] [--progress]\n"
+const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [-j J] [-qv] [--progress] [--dry-run]\n"
                              "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-qv] [--progress]\n"
+                             "                                [--dry-run]\n"
                              "       tarnzip history status|verify DIR ... (see tarnzip history status --help)\n";
 const char HISTORY_HELP[] =
     "compress: every history file GGYYMMDD.hst in DIR dated more than N days\n"
@@ -41,6 +43,9 @@ const char HISTORY_HELP[] =
     "  -q, --quiet   print only failures and why a job stopped\n"
     "  -v, --verbose also print the summary's speed\n"
     "  --progress    show the progress line even off a terminal\n"
+    "  --dry-run     print the lines of the files the job would write, replace,\n"
+    "                delete and skip (and why), and touch nothing; the job that\n"
+    "                follows on an unchanged folder does the same\n"
     "  -h, --help    this text\n"
     "  --version     the version\n\n" TOOL_EXIT_HELP;
 
@@ -79,6 +84,10 @@ public:
     {
         switch (event.nOutcome) {
         case HISTORY_DONE:
+            if (event.bRehearsed) {
+                PrintRehearsed(event, name);
+                break;
+            }
             ++m_nDone;
             m_nBytesIn += event.pResult->nSourceBytes;
             m_nBytesOut += event.pResult->nTargetBytes;
@@ -112,6 +121,26 @@ public:
             break;
         }
         }
+    }
+
+    // What the job would do with the file, in the words of its own line.
+    void PrintRehearsed(const HistoryFileEvent& event, const std::string& name)
+    {
+        ++m_nDone;
+        m_nBytesIn += event.pResult->nSourceBytes;
+        if (m_bQuiet)
+            return;
+        std::string text = DisplayName(BaseName(event.pszTarget)) + " (" +
+                           std::to_string(event.pResult->nSourceBytes) + " bytes)";
+        if (event.bArchiveSame)
+            text += ", the archive there holds its data:";
+        else if (event.bReplaces)
+            text += ", replacing the archive there,";
+        else if (m_bCompress)
+            text += ",";
+        if (m_bCompress)
+            text += (event.bArchiveSame ? " only delete " : " then delete ") + name;
+        std::printf("%-10s %s -> %s\n", m_bCompress ? "compress" : "expand", name.c_str(), text.c_str());
     }
 
     void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) override
@@ -152,6 +181,11 @@ public:
         m_line.Finish();
         if (m_bQuiet)
             return;
+        if (m_bDryRun) {
+            std::printf("dry run: %u to %s, %u skipped, %u failed; %llu bytes in; nothing was touched\n", m_nDone,
+                        m_bCompress ? "compress" : "expand", m_nSkipped, m_nFailed, (unsigned long long)m_nBytesIn);
+            return;
+        }
         std::printf("%u %s, %u skipped, %u failed; %llu bytes in, %llu bytes out; %.2f s", m_nDone,
                     m_bCompress ? "compressed" : "expanded", m_nSkipped, m_nFailed,
                     (unsigned long long)m_nBytesIn, (unsigned long long)m_nBytesOut, dSeconds);
@@ -162,6 +196,7 @@ public:
 
     unsigned m_nFailed = 0;
     bool m_bStopped = false;
+    bool m_bDryRun = false;
     HistoryStopReason m_nStop = HISTORY_STOP_DAYS;
 
 private:
@@ -223,7 +258,7 @@ int RunHistoryCommand(const ToolArgs& args)
 
     CToolParser parser(bCompress ? "history compress" : "history expand", HISTORY_USAGE, HISTORY_HELP);
     CHistoryArgs history(parser, HISTORY_ARG_DAYS | (bCompress ? HISTORY_ARG_JOBS : HISTORY_ARG_FROM) |
-                                     HISTORY_ARG_VERBOSE | HISTORY_ARG_PROGRESS);
+                                     HISTORY_ARG_VERBOSE | HISTORY_ARG_PROGRESS | HISTORY_ARG_DRY_RUN);
     int nExit;
     if (!parser.Parse(ToolArgs(args.begin() + 1, args.end()), &nExit) ||
         !history.Check(HISTORY_ARG_DAYS | (bCompress ? 0 : HISTORY_ARG_FROM), &nExit))
@@ -251,8 +286,17 @@ int RunHistoryCommand(const ToolArgs& args)
     CProgressLine line(bQuiet ? PROGRESS_NEVER : history.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
     CToolObserver observer(bCompress, bQuiet, nDays, line, bCompress ? CountFiles(folder, true) : 0);
     const auto start = std::chrono::steady_clock::now();
-    const HistoryJobResult nResult = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
-                                               : DecompressHistoryRange(job, &observer);
+    HistoryJobResult nResult;
+    if (history.m_bDryRun) {
+        // The job's own first pass, which touches nothing.
+        observer.m_bDryRun = true;
+        const HistoryJobPlan plan = bCompress ? PlanAgedHistory(job) : PlanHistoryRange(job);
+        ReportHistoryPlan(plan, &observer);
+        nResult = plan.nResult;
+    } else {
+        nResult = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
+                            : DecompressHistoryRange(job, &observer);
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     observer.PrintSummary(elapsed.count(), history.m_bVerbose);
     if (observer.m_nFailed)

@@ -114,6 +114,15 @@ void DeleteIfUnchanged(const TzString& source, const TzFileInfo& compressed, His
         event.lDeleteError = TzLastOsError();
 }
 
+// What a rehearsal reports of a file the job would transcode.
+void Rehearsed(HistoryFileEvent& event, bool bArchiveSame)
+{
+    event.nOutcome = HISTORY_DONE;
+    event.bRehearsed = true;
+    event.bArchiveSame = bArchiveSame;
+    event.bReplaces = !bArchiveSame && TzPathExists(event.pszTarget);
+}
+
 int64_t ResolveNow(int64_t nNow)
 {
     return nNow == HISTORY_NOW_CLOCK ? TzCurrentTime() : nNow;
@@ -136,22 +145,29 @@ const WCHAR* HistoryKeepText(HistoryKeepReason nKeep)
     return TZTEXT("");
 }
 
+TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget,
+                                              TranscodeResult* pResult)
+{
+    TzFileInfo archive, plain;
+    if (!TzGetFileInfo(pszTarget, &archive, FALSE) || archive.nKind != TZ_FILE_REGULAR ||
+        !TzGetFileInfo(pszSource, &plain, TRUE))
+        return TRANSCODE_ARCHIVE_UNUSABLE;
+    const TranscodeArchiveVerdict nVerdict = TranscodeCompareArchive(pszTarget, pszSource);
+    if (nVerdict == TRANSCODE_ARCHIVE_MORE || nVerdict == TRANSCODE_ARCHIVE_SAME) {
+        *pResult = TranscodeResult();
+        pResult->sourceInfo = plain;
+        pResult->nSourceBytes = pResult->nDataBytes = plain.nSize;
+        pResult->nTargetBytes = archive.nSize;
+    }
+    return nVerdict;
+}
+
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                          TranscodeResult* pResult)
 {
-    *pVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
-    TzFileInfo archive, plain;
-    if (TzGetFileInfo(pszTarget, &archive, FALSE) && archive.nKind == TZ_FILE_REGULAR &&
-        TzGetFileInfo(pszSource, &plain, TRUE)) {
-        *pVerdict = TranscodeCompareArchive(pszTarget, pszSource);
-        if (*pVerdict == TRANSCODE_ARCHIVE_MORE || *pVerdict == TRANSCODE_ARCHIVE_SAME) {
-            *pResult = TranscodeResult();
-            pResult->sourceInfo = plain;
-            pResult->nSourceBytes = pResult->nDataBytes = plain.nSize;
-            pResult->nTargetBytes = archive.nSize;
-            return FALSE;
-        }
-    }
+    *pVerdict = CompareHistoryArchive(pszSource, pszTarget, pResult);
+    if (*pVerdict == TRANSCODE_ARCHIVE_MORE || *pVerdict == TRANSCODE_ARCHIVE_SAME)
+        return FALSE;
     return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult);
 }
 
@@ -169,7 +185,8 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
         return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
-    if (!pTranscoder || !pTranscoder->Rehearses())
+    const bool bRehearse = pTranscoder && pTranscoder->Rehearses();
+    if (!bRehearse)
         RemoveStaleTemporaryFiles(job.pszPath);
     const int64_t nMaxAge = (int64_t)job.nDays * HISTORY_DAY_SECONDS;
 
@@ -223,6 +240,8 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
         // the newer truth, and the archive stays with it.
         if (nVerdict == TRANSCODE_ARCHIVE_MORE)
             event.nKeep = HISTORY_KEEP_ARCHIVE_MORE;
+        else if ((bOk || nVerdict == TRANSCODE_ARCHIVE_SAME) && bRehearse)
+            Rehearsed(event, nVerdict == TRANSCODE_ARCHIVE_SAME);
         else if (bOk || nVerdict == TRANSCODE_ARCHIVE_SAME)
             DeleteIfUnchanged(source, result.sourceInfo, event);
         Report(pObserver, event);
@@ -231,7 +250,8 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
     return HISTORY_JOB_DONE;
 }
 
-HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow)
+HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
+                                        CHistoryTranscoder* pTranscoder)
 {
     nNow = ResolveNow(nNow);
     HistoryDate date;
@@ -247,7 +267,9 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
         return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
-    RemoveStaleTemporaryFiles(job.pszPath);
+    const bool bRehearse = pTranscoder && pTranscoder->Rehearses();
+    if (!bRehearse)
+        RemoveStaleTemporaryFiles(job.pszPath);
 
     for (int nDay = 0; nDay < job.nDays; ++nDay, t = NextHistoryDay(t)) {
         WCHAR szPattern[HISTORY_PATTERN_CHARS];
@@ -271,8 +293,11 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
             }
             TranscodeResult result;
             HistoryFileEvent event = TranscodeEvent(pszName, source, target, &result);
-            event.nOutcome = TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_NONE, &result) ? HISTORY_DONE
-                                                                                                    : HISTORY_FAILED;
+            const BOOL bOk = pTranscoder ? pTranscoder->Expand(source.c_str(), target.c_str(), &result)
+                                         : TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_NONE, &result);
+            event.nOutcome = bOk ? HISTORY_DONE : HISTORY_FAILED;
+            if (bOk && bRehearse)
+                Rehearsed(event, false);
             Report(pObserver, event);
         } while (search.FindNext());
         search.Close();

@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "platform/Types.h"
+#include "codec/CompressionTypes.h"
 #include "transcode/Transcode.h"
 
 #include <cstdint>
@@ -74,6 +75,13 @@ struct HistoryFileEvent {
     const TranscodeResult* pResult = nullptr; // done or failed: what the transcoder did
     long lDeleteError = 0;                    // compressed, but the history file could not be deleted
     HistoryKeepReason nKeep = HISTORY_KEEP_NONE; // failed: kept for this reason (pResult may tell of success)
+    // A rehearsal: nothing was written nor deleted, and HISTORY_DONE is what
+    // the job would do: write the target (replacing the file there when
+    // bReplaces; not at all when bArchiveSame) and, for compression, then
+    // delete the history file. pResult->nSourceBytes is the source's size.
+    bool bRehearsed = false;
+    bool bReplaces = false;
+    bool bArchiveSame = false; // the archive there holds the history file's bytes already
 };
 
 // Hears of every file a job handles and of the reason it stopped early. The
@@ -95,18 +103,31 @@ public:
 // TranscodeFileEx into the target.
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                          TranscodeResult* pResult);
+// The part of CompressHistoryFile that only looks: how the compressed file
+// under the target's name compares with the history file
+// (TRANSCODE_ARCHIVE_UNUSABLE also when there is none); for MORE and SAME,
+// pResult as CompressHistoryFile leaves it.
+TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget,
+                                              TranscodeResult* pResult);
 
-// How the compression job compresses a file. Without one, the job calls
-// CompressHistoryFile; the tool's parallel compression gives one that hands
-// back results worked out ahead on other threads.
+// How a batch job transcodes a file. Without one, the jobs call
+// CompressHistoryFile and TranscodeFileEx; the tool's parallel compression
+// gives one that hands back results worked out ahead on other threads, and
+// a job's first pass (HistoryPlan.h) one that rehearses.
 class CHistoryTranscoder {
 public:
     virtual ~CHistoryTranscoder() = default;
     // As CompressHistoryFile.
     virtual BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                           TranscodeResult* pResult) = 0;
-    // TRUE for a pass that only lists the files it would compress: the job
-    // then removes nothing of the folder's.
+    // As TranscodeFileEx to plain data.
+    virtual BOOL Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
+    {
+        return TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, pResult);
+    }
+    // TRUE for a pass that only lists what the job would do: the job then
+    // writes, replaces and removes nothing of the folder's, and reports
+    // each file it would transcode as done and rehearsed.
     virtual bool Rehearses() const { return false; }
 };
 
@@ -138,4 +159,4 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
 // above 255 or an unusable folder (nothing touched), and at the first day
 // without any compressed history file (the days before it were handled).
 HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
-                                        int64_t nNow = HISTORY_NOW_CLOCK);
+                                        int64_t nNow = HISTORY_NOW_CLOCK, CHistoryTranscoder* pTranscoder = nullptr);

@@ -1,5 +1,6 @@
 #include "history/ParallelHistory.h"
 
+#include "history/HistoryPlan.h"
 #include "platform/CriticalSection.h"
 #include "platform/LocalTime.h"
 #include "platform/System.h"
@@ -33,34 +34,6 @@ struct CPlannedFile {
 };
 
 typedef std::vector<std::unique_ptr<CPlannedFile>> PlannedFiles;
-
-// The first pass: notes each file the job would transcode, and fails it so
-// that nothing is deleted.
-class CPlanner : public CHistoryTranscoder {
-public:
-    explicit CPlanner(PlannedFiles& files) : m_files(files) {}
-    BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
-                  TranscodeResult* pResult) override
-    {
-        std::unique_ptr<CPlannedFile> file(new CPlannedFile);
-        file->strSource = pszSource;
-        file->strTarget = pszTarget;
-        m_files.push_back(std::move(file));
-        *pVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
-        pResult->nFailure = TRANSCODE_READ;
-        return FALSE;
-    }
-    bool Rehearses() const override { return true; }
-
-private:
-    PlannedFiles& m_files;
-};
-
-class CSilentObserver : public CHistoryObserver {
-public:
-    void OnFile(const HistoryFileEvent&) override {}
-    void OnStop(HistoryStopReason, const WCHAR*) override {}
-};
 
 // The files in order; each is taken by exactly one thread.
 class CWorkQueue {
@@ -187,15 +160,15 @@ HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObse
     if (nJobs <= 1)
         return CompressAgedHistory(job, pObserver, nNow);
 
-    // The first pass works on a copy of the record: the job adds the
-    // folder's separator to the path in place.
-    std::vector<WCHAR> path(job.pszPath, job.pszPath + job.nPathChars);
-    HistoryJobRecord plan = job;
-    plan.pszPath = path.data();
+    // The first pass: the files the job would hand to its transcoder.
     PlannedFiles files;
-    CPlanner planner(files);
-    CSilentObserver silent;
-    CompressAgedHistory(plan, &silent, nNow, &planner);
+    for (const HistoryPlannedFile& planned : PlanAgedHistory(job, nNow).files)
+        if (planned.bTranscodes) {
+            std::unique_ptr<CPlannedFile> file(new CPlannedFile);
+            file->strSource = planned.strSource;
+            file->strTarget = planned.strTarget;
+            files.push_back(std::move(file));
+        }
     if (files.size() <= 1)
         return CompressAgedHistory(job, pObserver, nNow);
 

@@ -7,9 +7,9 @@
 // As CompressAgedHistory, with up to nJobs files transcoded at once (1 or
 // less: one at a time). The same files are written and deleted, and the
 // observer hears the same events in the same order, as from
-// CompressAgedHistory: a first pass of the job lists the files it would
-// transcode and touches nothing; threads transcode them ahead in that order;
-// then the job runs for real, taking each file's result in turn as it would
+// CompressAgedHistory: a first pass of the job (PlanAgedHistory) lists the
+// files it would transcode and touches nothing; threads transcode them ahead
+// in that order; then the job runs for real, taking each file's result in turn as it would
 // have transcoded it, deleting the history file and reporting. Up to nJobs
 // compressed files may be complete before their history files are deleted,
 // where one at a time has at most one.

@@ -1,0 +1,108 @@
+#include "history/HistoryPlan.h"
+
+#include "platform/FileSystem.h"
+
+namespace {
+
+// Rehearses the job's transcodings and notes each file the job reports.
+class CHistoryPlanner : public CHistoryObserver, public CHistoryTranscoder {
+public:
+    explicit CHistoryPlanner(HistoryJobPlan& plan) : m_plan(plan) {}
+
+    BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                  TranscodeResult* pResult) override
+    {
+        Rehearse(pszSource, pResult);
+        *pVerdict = CompareHistoryArchive(pszSource, pszTarget, pResult);
+        return *pVerdict != TRANSCODE_ARCHIVE_MORE && *pVerdict != TRANSCODE_ARCHIVE_SAME;
+    }
+    BOOL Expand(const WCHAR* pszSource, const WCHAR*, TranscodeResult* pResult) override
+    {
+        Rehearse(pszSource, pResult);
+        return TRUE;
+    }
+    bool Rehearses() const override { return true; }
+
+    void OnFile(const HistoryFileEvent& event) override
+    {
+        HistoryPlannedFile file;
+        file.nOutcome = event.nOutcome;
+        file.nSkip = event.nSkip;
+        file.nKeep = event.nKeep;
+        file.strName = event.pszName;
+        file.strSource = event.pszSource ? event.pszSource : TZTEXT("");
+        file.strTarget = event.pszTarget ? event.pszTarget : TZTEXT("");
+        file.bTranscodes = m_bTranscoded;
+        file.bReplaces = event.bReplaces;
+        file.bArchiveSame = event.bArchiveSame;
+        if (event.pResult)
+            file.result = *event.pResult;
+        m_plan.files.push_back(std::move(file));
+        m_bTranscoded = false;
+    }
+    void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) override
+    {
+        m_plan.bStopped = true;
+        m_plan.nStop = nReason;
+        m_plan.strStopDetail = pszDetail;
+    }
+
+private:
+    void Rehearse(const WCHAR* pszSource, TranscodeResult* pResult)
+    {
+        m_bTranscoded = true;
+        *pResult = TranscodeResult();
+        TzFileInfo info;
+        if (TzGetFileInfo(pszSource, &info, TRUE))
+            pResult->nSourceBytes = info.nSize;
+    }
+
+    HistoryJobPlan& m_plan;
+    bool m_bTranscoded = false;
+};
+
+// The job works on a copy of the record: it adds the folder's separator to
+// the path in place.
+template <class Job>
+HistoryJobPlan Plan(const HistoryJobRecord& job, int64_t nNow, Job pfnJob)
+{
+    std::vector<WCHAR> path(job.pszPath, job.pszPath + job.nPathChars);
+    HistoryJobRecord copy = job;
+    copy.pszPath = path.data();
+    HistoryJobPlan plan;
+    CHistoryPlanner planner(plan);
+    plan.nResult = pfnJob(copy, &planner, nNow, &planner);
+    return plan;
+}
+
+} // namespace
+
+HistoryJobPlan PlanAgedHistory(const HistoryJobRecord& job, int64_t nNow)
+{
+    return Plan(job, nNow, CompressAgedHistory);
+}
+
+HistoryJobPlan PlanHistoryRange(const HistoryJobRecord& job, int64_t nNow)
+{
+    return Plan(job, nNow, DecompressHistoryRange);
+}
+
+void ReportHistoryPlan(const HistoryJobPlan& plan, CHistoryObserver* pObserver)
+{
+    for (const HistoryPlannedFile& file : plan.files) {
+        HistoryFileEvent event;
+        event.nOutcome = file.nOutcome;
+        event.nSkip = file.nSkip;
+        event.nKeep = file.nKeep;
+        event.pszName = file.strName.c_str();
+        event.pszSource = file.strSource.empty() ? nullptr : file.strSource.c_str();
+        event.pszTarget = file.strTarget.empty() ? nullptr : file.strTarget.c_str();
+        event.pResult = file.nOutcome == HISTORY_SKIPPED ? nullptr : &file.result;
+        event.bRehearsed = file.nOutcome == HISTORY_DONE;
+        event.bReplaces = file.bReplaces;
+        event.bArchiveSame = file.bArchiveSame;
+        pObserver->OnFile(event);
+    }
+    if (plan.bStopped)
+        pObserver->OnStop(plan.nStop, plan.strStopDetail.c_str());
+}
