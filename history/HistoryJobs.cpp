@@ -185,7 +185,10 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
         return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
-    const bool bRehearse = pTranscoder && pTranscoder->Rehearses();
+    CHistoryTranscoder direct;
+    if (!pTranscoder)
+        pTranscoder = &direct;
+    const bool bRehearse = pTranscoder->Rehearses();
     if (!bRehearse)
         RemoveStaleTemporaryFiles(job.pszPath);
     const int64_t nMaxAge = (int64_t)job.nDays * HISTORY_DAY_SECONDS;
@@ -234,8 +237,7 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
         // TRUE means the compressed file is complete, on the disk and under
         // its final name; only then may the history file go.
         TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
-        const BOOL bOk = pTranscoder ? pTranscoder->Compress(source.c_str(), target.c_str(), &nVerdict, &result)
-                                     : CompressHistoryFile(source.c_str(), target.c_str(), &nVerdict, &result);
+        const BOOL bOk = pTranscoder->Compress(source.c_str(), target.c_str(), &nVerdict, &result);
         // History files only grow during their day: a shorter one is not
         // the newer truth, and the archive stays with it.
         if (nVerdict == TRANSCODE_ARCHIVE_MORE)
@@ -248,6 +250,24 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
     } while (search.FindNext());
     search.Close();
     return HISTORY_JOB_DONE;
+}
+
+HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
+{
+    if (TzPathExists(pszTarget))
+        return HISTORY_SKIPPED;
+    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, pResult) ? HISTORY_DONE : HISTORY_FAILED;
+}
+
+BOOL CHistoryTranscoder::Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                                  TranscodeResult* pResult)
+{
+    return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
+}
+
+HistoryOutcome CHistoryTranscoder::Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
+{
+    return ExpandHistoryFile(pszSource, pszTarget, pResult);
 }
 
 HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
@@ -267,7 +287,10 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
         return StopWithNumber(pObserver, HISTORY_STOP_GROUP, job.nGroup);
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
-    const bool bRehearse = pTranscoder && pTranscoder->Rehearses();
+    CHistoryTranscoder direct;
+    if (!pTranscoder)
+        pTranscoder = &direct;
+    const bool bRehearse = pTranscoder->Rehearses();
     if (!bRehearse)
         RemoveStaleTemporaryFiles(job.pszPath);
 
@@ -287,16 +310,16 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
                 continue;
             const TzString source = TzString(job.pszPath) + pszName;
             target = TzString(job.pszPath) + target;
-            if (TzPathExists(target.c_str())) {
+            TranscodeResult result;
+            HistoryFileEvent event = TranscodeEvent(pszName, source, target, &result);
+            // The step itself skips a history file that is there already: a
+            // file expanded ahead by the parallel job is not taken for one.
+            event.nOutcome = pTranscoder->Expand(source.c_str(), target.c_str(), &result);
+            if (event.nOutcome == HISTORY_SKIPPED) {
                 Skip(pObserver, pszName, HISTORY_SKIP_EXISTS);
                 continue;
             }
-            TranscodeResult result;
-            HistoryFileEvent event = TranscodeEvent(pszName, source, target, &result);
-            const BOOL bOk = pTranscoder ? pTranscoder->Expand(source.c_str(), target.c_str(), &result)
-                                         : TranscodeFileEx(source.c_str(), target.c_str(), COMPRESS_NONE, &result);
-            event.nOutcome = bOk ? HISTORY_DONE : HISTORY_FAILED;
-            if (bOk && bRehearse)
+            if (event.nOutcome == HISTORY_DONE && bRehearse)
                 Rehearsed(event, false);
             Report(pObserver, event);
         } while (search.FindNext());

@@ -110,21 +110,23 @@ BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, Transco
 TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget,
                                               TranscodeResult* pResult);
 
+// One compressed history file's expansion: HISTORY_SKIPPED, with nothing
+// written, when the history file is there already; otherwise HISTORY_DONE
+// or HISTORY_FAILED as TranscodeFileEx into the target.
+HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult);
+
 // How a batch job transcodes a file. Without one, the jobs call
-// CompressHistoryFile and TranscodeFileEx; the tool's parallel compression
-// gives one that hands back results worked out ahead on other threads, and
-// a job's first pass (HistoryPlan.h) one that rehearses.
+// CompressHistoryFile and ExpandHistoryFile; the tool's parallel jobs give
+// one that hands back results worked out ahead on other threads, and a
+// job's first pass (HistoryPlan.h) one that rehearses.
 class CHistoryTranscoder {
 public:
     virtual ~CHistoryTranscoder() = default;
-    // As CompressHistoryFile.
+    // As CompressHistoryFile, which it calls unless overridden.
     virtual BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
-                          TranscodeResult* pResult) = 0;
-    // As TranscodeFileEx to plain data.
-    virtual BOOL Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
-    {
-        return TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, pResult);
-    }
+                          TranscodeResult* pResult);
+    // As ExpandHistoryFile, which it calls unless overridden.
+    virtual HistoryOutcome Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult);
     // TRUE for a pass that only lists what the job would do: the job then
     // writes, replaces and removes nothing of the folder's, and reports
     // each file it would transcode as done and rehearsed.

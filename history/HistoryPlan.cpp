@@ -12,14 +12,14 @@ public:
     BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                   TranscodeResult* pResult) override
     {
-        Rehearse(pszSource, pResult);
+        Rehearse(pszSource, pszTarget, pResult);
         *pVerdict = CompareHistoryArchive(pszSource, pszTarget, pResult);
         return *pVerdict != TRANSCODE_ARCHIVE_MORE && *pVerdict != TRANSCODE_ARCHIVE_SAME;
     }
-    BOOL Expand(const WCHAR* pszSource, const WCHAR*, TranscodeResult* pResult) override
+    HistoryOutcome Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult) override
     {
-        Rehearse(pszSource, pResult);
-        return TRUE;
+        Rehearse(pszSource, pszTarget, pResult);
+        return TzPathExists(pszTarget) ? HISTORY_SKIPPED : HISTORY_DONE;
     }
     bool Rehearses() const override { return true; }
 
@@ -30,8 +30,9 @@ public:
         file.nSkip = event.nSkip;
         file.nKeep = event.nKeep;
         file.strName = event.pszName;
-        file.strSource = event.pszSource ? event.pszSource : TZTEXT("");
-        file.strTarget = event.pszTarget ? event.pszTarget : TZTEXT("");
+        // A file the transcoder skipped is reported without its paths.
+        file.strSource = event.pszSource ? event.pszSource : m_bTranscoded ? m_strSource : TzString();
+        file.strTarget = event.pszTarget ? event.pszTarget : m_bTranscoded ? m_strTarget : TzString();
         file.bTranscodes = m_bTranscoded;
         file.bReplaces = event.bReplaces;
         file.bArchiveSame = event.bArchiveSame;
@@ -48,9 +49,11 @@ public:
     }
 
 private:
-    void Rehearse(const WCHAR* pszSource, TranscodeResult* pResult)
+    void Rehearse(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
     {
         m_bTranscoded = true;
+        m_strSource = pszSource;
+        m_strTarget = pszTarget;
         *pResult = TranscodeResult();
         TzFileInfo info;
         if (TzGetFileInfo(pszSource, &info, TRUE))
@@ -59,6 +62,7 @@ private:
 
     HistoryJobPlan& m_plan;
     bool m_bTranscoded = false;
+    TzString m_strSource, m_strTarget;
 };
 
 // The job works on a copy of the record: it adds the folder's separator to
@@ -95,8 +99,9 @@ void ReportHistoryPlan(const HistoryJobPlan& plan, CHistoryObserver* pObserver)
         event.nSkip = file.nSkip;
         event.nKeep = file.nKeep;
         event.pszName = file.strName.c_str();
-        event.pszSource = file.strSource.empty() ? nullptr : file.strSource.c_str();
-        event.pszTarget = file.strTarget.empty() ? nullptr : file.strTarget.c_str();
+        const bool bPaths = file.nOutcome != HISTORY_SKIPPED && !file.strSource.empty();
+        event.pszSource = bPaths ? file.strSource.c_str() : nullptr;
+        event.pszTarget = bPaths ? file.strTarget.c_str() : nullptr;
         event.pResult = file.nOutcome == HISTORY_SKIPPED ? nullptr : &file.result;
         event.bRehearsed = file.nOutcome == HISTORY_DONE;
         event.bReplaces = file.bReplaces;

@@ -15,7 +15,7 @@ struct HistoryPlannedFile {
     HistorySkipReason nSkip = HISTORY_SKIP_NONE;
     HistoryKeepReason nKeep = HISTORY_KEEP_NONE;
     TzString strName;
-    TzString strSource; // full paths; empty when skipped before they were made
+    TzString strSource; // full paths; empty when skipped before the job handed it to its transcoder
     TzString strTarget;
     bool bTranscodes = false; // the job hands it to its transcoder
     bool bReplaces = false;

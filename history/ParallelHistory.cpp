@@ -2,167 +2,251 @@
 
 #include "history/HistoryPlan.h"
 #include "platform/CriticalSection.h"
+#include "platform/Event.h"
 #include "platform/LocalTime.h"
-#include "platform/System.h"
 #include "platform/WinThread.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
 
+// Which of the two jobs a run of the threads serves.
+enum HistoryJobKind { HISTORY_JOB_COMPRESS, HISTORY_JOB_EXPAND };
+
+typedef HistoryJobResult (*HISTORY_JOB_PROC)(HistoryJobRecord&, CHistoryObserver*, int64_t, CHistoryTranscoder*);
+typedef HistoryJobPlan (*HISTORY_PLAN_PROC)(const HistoryJobRecord&, int64_t);
+
+// One file the first pass found, and what its transcoding gave.
 struct CPlannedFile {
     TzString strSource;
     TzString strTarget;
     TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
     TranscodeResult result;
-    BOOL bOk = FALSE;
-    std::atomic<bool> bDone {false};
+    BOOL bCompressed = FALSE;
+    HistoryOutcome nExpanded = HISTORY_FAILED;
+    bool bDone = false;    // under the work's lock
+    bool bHanded = false;  // the job's thread only
 
-    void Run()
+    void Run(HistoryJobKind nKind)
     {
-        bOk = CompressHistoryFile(strSource.c_str(), strTarget.c_str(), &nVerdict, &result);
-        bDone.store(true, std::memory_order_release);
+        if (nKind == HISTORY_JOB_COMPRESS)
+            bCompressed = CompressHistoryFile(strSource.c_str(), strTarget.c_str(), &nVerdict, &result);
+        else
+            nExpanded = ExpandHistoryFile(strSource.c_str(), strTarget.c_str(), &result);
     }
-    void Wait() const
+    bool Is(const WCHAR* pszSource, const WCHAR* pszTarget) const
     {
-        while (!bDone.load(std::memory_order_acquire))
-            TzSleep(1);
+        return strSource == pszSource && strTarget == pszTarget;
     }
 };
 
 typedef std::vector<std::unique_ptr<CPlannedFile>> PlannedFiles;
 
-// The files in order; each is taken by exactly one thread.
-class CWorkQueue {
+// The files in order, each taken by exactly one thread, and the threads
+// that take them. Whoever waits for a file or for the threads' end waits on
+// the event, which every file done and every thread's end sets.
+class CHistoryWork {
 public:
-    explicit CWorkQueue(PlannedFiles& files) : m_files(files) {}
-
-    CPlannedFile* Take()
+    CHistoryWork(PlannedFiles& files, HistoryJobKind nKind) : m_files(files), m_nKind(nKind) {}
+    CHistoryWork(const CHistoryWork&) = delete;
+    CHistoryWork& operator=(const CHistoryWork&) = delete;
+    // However the job ends: no file is taken any more, those in hand are
+    // finished, and the threads are gone.
+    ~CHistoryWork()
     {
-        CSingleLock lock(m_lock);
-        return m_nNext < m_files.size() ? m_files[m_nNext++].get() : nullptr;
-    }
-    // Takes file k if no thread has taken it yet.
-    bool TakeIf(size_t k)
-    {
-        CSingleLock lock(m_lock);
-        if (m_nNext != k)
-            return false;
-        ++m_nNext;
-        return true;
-    }
-    // No file is taken from now on; the files before the number returned
-    // were taken.
-    size_t Close()
-    {
-        CSingleLock lock(m_lock);
-        const size_t nTaken = m_nNext;
-        m_nNext = m_files.size();
-        return nTaken;
-    }
-
-private:
-    PlannedFiles& m_files;
-    CCriticalSection m_lock;
-    size_t m_nNext = 0;
-};
-
-UINT WorkerProc(LPVOID pParam)
-{
-    CWorkQueue& queue = *static_cast<CWorkQueue*>(pParam);
-    while (CPlannedFile* pFile = queue.Take())
-        pFile->Run();
-    return 0;
-}
-
-// The second pass: hands the job each file's result, waiting for it when a
-// worker has it in hand, doing it here when no worker has taken it yet.
-class CReplayer : public CHistoryTranscoder {
-public:
-    CReplayer(PlannedFiles& files, CWorkQueue& queue) : m_files(files), m_queue(queue) {}
-    BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
-                  TranscodeResult* pResult) override
-    {
-        if (!m_bDiverged && m_nNext < m_files.size()) {
-            CPlannedFile& file = *m_files[m_nNext];
-            if (file.strSource == pszSource && file.strTarget == pszTarget) {
-                if (m_queue.TakeIf(m_nNext))
-                    file.Run();
-                ++m_nNext;
-                file.Wait();
-                *pVerdict = file.nVerdict;
-                *pResult = file.result;
-                return file.bOk;
+        Close();
+        for (;;) {
+            {
+                CSingleLock lock(m_lock);
+                if (m_nRunning == 0)
+                    break;
             }
+            m_changed.Lock();
         }
-        // The folder is not what the first pass saw: nothing more ahead.
-        // A worker may have in hand the very file asked for now: it must
-        // be done with it before this thread writes the same names.
-        if (!m_bDiverged) {
-            m_bDiverged = true;
-            const size_t nTaken = m_queue.Close();
-            for (size_t k = m_nNext; k < nTaken; ++k)
-                m_files[k]->Wait();
-        }
-        return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
-    }
-
-private:
-    PlannedFiles& m_files;
-    CWorkQueue& m_queue;
-    size_t m_nNext = 0;
-    bool m_bDiverged = false;
-};
-
-// The workers, ended and disposed of however the job ends.
-class CWorkers {
-public:
-    explicit CWorkers(CWorkQueue& queue) : m_queue(queue) {}
-    ~CWorkers()
-    {
-        m_queue.Close();
-        for (CWinThread* pThread : m_threads) {
-            while (!pThread->HasEnded())
-                TzSleep(1);
+        for (CWinThread* pThread : m_threads)
             AfxReleaseThreadObject(pThread);
-        }
     }
-    // Fewer threads when the system gives fewer; the job's own thread
-    // takes up the slack.
+
+    // Fewer threads when the system gives fewer; the job's own thread then
+    // transcodes the files none has taken when it reaches them.
     void Start(UINT nCount)
     {
         for (UINT i = 0; i < nCount; ++i) {
-            CWinThread* pThread = AfxBeginThread(WorkerProc, &m_queue, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+            CWinThread* pThread = AfxBeginThread(WorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
             if (!pThread)
                 break;
             pThread->m_bAutoDelete = FALSE;
             m_threads.push_back(pThread);
+            {
+                CSingleLock lock(m_lock);
+                ++m_nRunning;
+            }
             pThread->ResumeThread();
         }
     }
 
+    // File k done: by a thread that had taken it, or here when none had.
+    CPlannedFile& Finish(size_t k)
+    {
+        CPlannedFile& file = *m_files[k];
+        bool bTaken;
+        {
+            CSingleLock lock(m_lock);
+            bTaken = m_nNext != k;
+            if (!bTaken)
+                ++m_nNext;
+        }
+        if (bTaken) {
+            WaitFor(file);
+            return file;
+        }
+        file.Run(m_nKind);
+        CSingleLock lock(m_lock);
+        file.bDone = true;
+        return file;
+    }
+
+    // No file is taken from now on; the files in hand are finished. The
+    // files before the number returned were taken.
+    size_t Close()
+    {
+        size_t nTaken;
+        {
+            CSingleLock lock(m_lock);
+            nTaken = m_nNext;
+            m_bClosed = true;
+        }
+        for (size_t k = 0; k < nTaken; ++k)
+            WaitFor(*m_files[k]);
+        return nTaken;
+    }
+
 private:
-    CWorkQueue& m_queue;
+    static UINT WorkerProc(LPVOID pParam)
+    {
+        static_cast<CHistoryWork*>(pParam)->Work();
+        return 0;
+    }
+
+    void Work()
+    {
+        for (;;) {
+            CPlannedFile* pFile;
+            {
+                CSingleLock lock(m_lock);
+                if (m_bClosed || m_nNext == m_files.size()) {
+                    // The owner sees the count only once this lock is
+                    // released, the last touch of this object.
+                    --m_nRunning;
+                    m_changed.SetEvent();
+                    return;
+                }
+                pFile = m_files[m_nNext++].get();
+            }
+            pFile->Run(m_nKind);
+            {
+                CSingleLock lock(m_lock);
+                pFile->bDone = true;
+            }
+            m_changed.SetEvent();
+        }
+    }
+
+    void WaitFor(const CPlannedFile& file)
+    {
+        for (;;) {
+            {
+                CSingleLock lock(m_lock);
+                if (file.bDone)
+                    return;
+            }
+            m_changed.Lock();
+        }
+    }
+
+    PlannedFiles& m_files;
+    const HistoryJobKind m_nKind;
+    CCriticalSection m_lock;
+    CEvent m_changed;
+    size_t m_nNext = 0; // the files before it were taken
+    bool m_bClosed = false;
+    UINT m_nRunning = 0;
     std::vector<CWinThread*> m_threads;
 };
 
-} // namespace
+// The second pass: hands the job each file's result as the threads worked
+// it out, in the first pass's order.
+class CReplayer : public CHistoryTranscoder {
+public:
+    CReplayer(PlannedFiles& files, CHistoryWork& work) : m_files(files), m_work(work) {}
+    BOOL Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
+                  TranscodeResult* pResult) override
+    {
+        CPlannedFile* pFile = Find(pszSource, pszTarget);
+        if (!pFile)
+            return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
+        *pVerdict = pFile->nVerdict;
+        *pResult = pFile->result;
+        return pFile->bCompressed;
+    }
+    HistoryOutcome Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult) override
+    {
+        CPlannedFile* pFile = Find(pszSource, pszTarget);
+        if (!pFile)
+            return ExpandHistoryFile(pszSource, pszTarget, pResult);
+        *pResult = pFile->result;
+        return pFile->nExpanded;
+    }
 
-HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
-                                             int64_t nNow)
+private:
+    // The file's result, or null when the job is to transcode it itself.
+    CPlannedFile* Find(const WCHAR* pszSource, const WCHAR* pszTarget)
+    {
+        if (!m_bDiverged && m_nNext < m_files.size() && m_files[m_nNext]->Is(pszSource, pszTarget)) {
+            CPlannedFile& file = m_work.Finish(m_nNext++);
+            file.bHanded = true;
+            return &file;
+        }
+        // The folder is not what the first pass saw: nothing more ahead. A
+        // thread may have in hand the very file asked for now: it must be
+        // done with it before this thread writes the same names. A file
+        // done ahead that the job still reaches is reported as it was done.
+        if (!m_bDiverged) {
+            m_bDiverged = true;
+            m_nTaken = m_work.Close();
+        }
+        for (size_t k = 0; k < m_nTaken; ++k) {
+            CPlannedFile& file = *m_files[k];
+            if (!file.bHanded && file.Is(pszSource, pszTarget)) {
+                file.bHanded = true;
+                return &file;
+            }
+        }
+        return nullptr;
+    }
+
+    PlannedFiles& m_files;
+    CHistoryWork& m_work;
+    size_t m_nNext = 0;
+    size_t m_nTaken = 0;
+    bool m_bDiverged = false;
+};
+
+// Either job with up to nJobs files transcoded at once.
+HistoryJobResult RunHistoryJobParallel(HISTORY_JOB_PROC pfnJob, HISTORY_PLAN_PROC pfnPlan, HistoryJobKind nKind,
+                                       HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs, int64_t nNow)
 {
-    // Both passes judge the files' ages by the same moment.
+    // Both passes judge the files' days by the same moment.
     if (nNow == HISTORY_NOW_CLOCK)
         nNow = TzCurrentTime();
     if (nJobs <= 1)
-        return CompressAgedHistory(job, pObserver, nNow);
+        return pfnJob(job, pObserver, nNow, nullptr);
 
     // The first pass: the files the job would hand to its transcoder.
     PlannedFiles files;
-    for (const HistoryPlannedFile& planned : PlanAgedHistory(job, nNow).files)
+    for (const HistoryPlannedFile& planned : pfnPlan(job, nNow).files)
         if (planned.bTranscodes) {
             std::unique_ptr<CPlannedFile> file(new CPlannedFile);
             file->strSource = planned.strSource;
@@ -170,12 +254,25 @@ HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObse
             files.push_back(std::move(file));
         }
     if (files.size() <= 1)
-        return CompressAgedHistory(job, pObserver, nNow);
+        return pfnJob(job, pObserver, nNow, nullptr);
 
-    CWorkQueue queue(files);
-    CWorkers workers(queue);
-    // The job's own thread is one of the nJobs.
-    workers.Start((UINT)std::min<size_t>(nJobs - 1, files.size() - 1));
-    CReplayer replayer(files, queue);
-    return CompressAgedHistory(job, pObserver, nNow, &replayer);
+    CHistoryWork work(files, nKind);
+    // The job's own thread only waits for the results and reports them.
+    work.Start((UINT)std::min<size_t>(nJobs, files.size()));
+    CReplayer replayer(files, work);
+    return pfnJob(job, pObserver, nNow, &replayer);
+}
+
+} // namespace
+
+HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
+                                             int64_t nNow)
+{
+    return RunHistoryJobParallel(CompressAgedHistory, PlanAgedHistory, HISTORY_JOB_COMPRESS, job, pObserver, nJobs, nNow);
+}
+
+HistoryJobResult DecompressHistoryRangeParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
+                                                int64_t nNow)
+{
+    return RunHistoryJobParallel(DecompressHistoryRange, PlanHistoryRange, HISTORY_JOB_EXPAND, job, pObserver, nJobs, nNow);
 }
