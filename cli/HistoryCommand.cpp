@@ -21,7 +21,7 @@
 namespace {
 
 const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [-j J] [-qv] [--progress] [--dry-run]\n"
-                             "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-qv] [--progress]\n"
+                             "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-j J] [-qv] [--progress]\n"
                              "                                [--dry-run]\n"
                              "       tarnzip history status|verify DIR ... (see tarnzip history status --help)\n";
 const char HISTORY_HELP[] =
@@ -38,7 +38,7 @@ const char HISTORY_HELP[] =
     "  --group G     only files of group G, 0 to 255, written as the file names show\n"
     "                it (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
     "                is hexadecimal, digits alone are decimal; all groups when left out\n"
-    "  -j, --jobs J  compress: J files at a time (default: the number of processors);\n"
+    "  -j, --jobs J  J files at a time (default: the number of processors);\n"
     "                the same files, results and lines as one at a time\n"
     "  -q, --quiet   print only failures and why a job stopped\n"
     "  -v, --verbose also print the summary's speed\n"
@@ -257,7 +257,7 @@ int RunHistoryCommand(const ToolArgs& args)
     const bool bCompress = action == "compress";
 
     CToolParser parser(bCompress ? "history compress" : "history expand", HISTORY_USAGE, HISTORY_HELP);
-    CHistoryArgs history(parser, HISTORY_ARG_DAYS | (bCompress ? HISTORY_ARG_JOBS : HISTORY_ARG_FROM) |
+    CHistoryArgs history(parser, HISTORY_ARG_DAYS | HISTORY_ARG_JOBS | (bCompress ? 0 : HISTORY_ARG_FROM) |
                                      HISTORY_ARG_VERBOSE | HISTORY_ARG_PROGRESS | HISTORY_ARG_DRY_RUN);
     int nExit;
     if (!parser.Parse(ToolArgs(args.begin() + 1, args.end()), &nExit) ||
@@ -295,7 +295,7 @@ int RunHistoryCommand(const ToolArgs& args)
         nResult = plan.nResult;
     } else {
         nResult = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
-                            : DecompressHistoryRange(job, &observer);
+                            : DecompressHistoryRangeParallel(job, &observer, (UINT)nJobs);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     observer.PrintSummary(elapsed.count(), history.m_bVerbose);

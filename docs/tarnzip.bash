@@ -37,7 +37,7 @@ _tarnzip()
         fi
         case ${COMP_WORDS[2]} in
         compress) options="--days --group -j --jobs -q --quiet -v --verbose --progress --dry-run -h --help --version" ;;
-        expand) options="--from --days --group -q --quiet -v --verbose --progress --dry-run -h --help --version" ;;
+        expand) options="--from --days --group -j --jobs -q --quiet -v --verbose --progress --dry-run -h --help --version" ;;
         status) options="--group --from --days --json -q --quiet -h --help --version" ;;
         *) options="--group --from --days -j --jobs --json -q --quiet -v --verbose --progress -h --help --version" ;;
         esac

@@ -138,6 +138,15 @@ CASES = [
     Case("history: a day without files stops with 3", {"h/0A200101.hsz": HSZ},
          ["history", "expand", "h", "--from", "01/01/2020", "--days", "2"], 3,
          after={"h/0A200101.hst": HST}, err=r"stopped: no compressed history file"),
+    Case("history expand: --jobs 0", {"h/0A200101.hsz": HSZ},
+         ["history", "expand", "h", "--from", "01/01/2020", "--days", "1", "--jobs", "0"], 2,
+         after={"h/0A200101.hst": ABSENT}),
+    Case("history expand -j 4: the days before the empty one, none after", {
+        "h/0A200101.hsz": HSZ, "h/0B200101.hsz": HSZ, "h/0C200101.hsz": HSZ, "h/0B200101.hst": b"there",
+        "h/0A200103.hsz": HSZ}, ["history", "expand", "h", "--from", "01/01/2020", "--days", "3", "-j", "4"], 3,
+         after={"h/0A200101.hst": HST, "h/0B200101.hst": b"there", "h/0C200101.hst": HST, "h/0A200103.hst": ABSENT},
+         out=r"^expanded +0A200101\.hsz .*\nskipped +0B200101\.hsz: the history file is there already\n"
+             r"expanded +0C200101\.hsz ", err=r"stopped: no compressed history file matches \?\?200102\.hsz"),
     Case("history: leap day is a real date", {"h/0A200229.hsz": HSZ},
          ["history", "expand", "-q", "h", "--from", "02/29/20", "--days", "1"], 0, after={"h/0A200229.hst": HST}),
     # status and verify take the same spellings and checks.

@@ -1,4 +1,4 @@
-// Batch compression several files at a time against one at a time: the same
+// The batch jobs several files at a time against one at a time: the same
 // files written and deleted with the same bytes, the same events in the same
 // order, the same message boxes.
 #include "HistoryFixtures.h"
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
@@ -113,6 +114,151 @@ TEST_F(ParallelHistoryTest, SameFilesEventsAndBytesAsOneAtATime)
         EXPECT_TRUE(Contents(parallel) == expected) << nJobs << " jobs";
         EXPECT_EQ(TzToUtf8(parallelJob.szPath).substr(parallel.size()), TzToUtf8(serialJob.szPath).substr(serial.size()))
             << "the record gets its separator";
+    }
+}
+
+// Changes the folder once, as the first file is reported.
+class CMeddlingLog : public CEventLog {
+public:
+    explicit CMeddlingLog(std::function<void()> meddle) : m_meddle(std::move(meddle)) {}
+    void OnFile(const HistoryFileEvent& e) override
+    {
+        CEventLog::OnFile(e);
+        if (m_meddle && m_lines.size() == 1)
+            m_meddle();
+    }
+
+private:
+    std::function<void()> m_meddle;
+};
+
+// A compressed file of the data, made beside the folders.
+Bytes Packed(const std::string& stage, const Bytes& data)
+{
+    WriteWholeFile(stage, data);
+    EXPECT_TRUE(TranscodeFileEx(TzFromUtf8(stage).c_str(), TzFromUtf8(stage + ".hsz").c_str(), COMPRESS_LZW, nullptr));
+    Bytes packed = ReadWholeFile(stage + ".hsz");
+    std::filesystem::remove(stage);
+    std::filesystem::remove(stage + ".hsz");
+    return packed;
+}
+
+TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
+{
+    const int64_t nNow = TodayNoon();
+    const std::string stage = root / "stage";
+    typedef std::function<void(const std::string&)> Maker;
+    auto put = [](const std::string& folder, const std::string& name, const Bytes& data) {
+        WriteWholeFile(folder + "/" + name, data);
+    };
+    // Compression: history files 40 days old; expansion: days of January 2020.
+    auto old = [&](int nGroup) { return HistoryName(nGroup, DaysBefore(nNow, 40)); };
+    auto day = [](int nGroup, int nDay, const char* pszExt = ".hsz") { return HistoryName(nGroup, 2020, 1, nDay, pszExt); };
+    auto packedDay = [&](const std::string& folder, int nGroup, int nDay, size_t nMore) {
+        Bytes data = HistoryContent(day(nGroup, nDay, ".hst"));
+        const Bytes more = RepetitiveText(nMore);
+        data.insert(data.end(), more.begin(), more.end());
+        put(folder, day(nGroup, nDay), Packed(stage, data));
+    };
+    const Bytes cut = {'*', '*', '+', '+', 'L', 'Z', 'W', ' ', 0, 1, 0, 0, 2, 0, 0, 0, 0x30, 0x98};
+    struct Shape {
+        const char* what;
+        bool bExpand;
+        int nDays;
+        Maker make;
+        Maker meddle;                   // as the first file is reported
+        std::vector<std::string> ahead; // may stay, done ahead of a job that then did not reach them
+    } shapes[] = {
+        {"compress: empty folder", false, 30, [](const std::string&) {}, nullptr, {}},
+        {"compress: one file", false, 30, [&](const std::string& f) { put(f, old(1), HistoryContent(old(1))); },
+         nullptr, {}},
+        {"compress: many groups and failing files", false, 30, [&](const std::string& f) { Populate(f, nNow); },
+         nullptr, {}},
+        {"compress: a file turned into a folder between the passes", false, 30,
+         [&](const std::string& f) {
+             for (int g = 0; g < 6; ++g)
+                 put(f, old(g), HistoryContent(old(g)));
+         },
+         [&](const std::string& f) {
+             std::filesystem::remove(f + "/" + old(3));
+             std::filesystem::create_directory(f + "/" + old(3));
+         },
+         {old(3).substr(0, 8) + ".hsz"}},
+        {"expand: empty folder", true, 3, [](const std::string&) {}, nullptr, {}},
+        {"expand: one file", true, 3,
+         [&](const std::string& f) {
+             packedDay(f, 1, 1, 0);
+             packedDay(f, 1, 2, 0);
+             packedDay(f, 1, 3, 0);
+         },
+         nullptr, {}},
+        {"expand: many groups, large and failing files", true, 5,
+         [&](const std::string& f) {
+             for (int d = 1; d <= 5; ++d)
+                 for (int g = 0; g < 6; ++g)
+                     packedDay(f, g, d, (g + d) % 7 == 0 ? 400000 : 0);
+             put(f, day(7, 2), cut);
+             put(f, day(8, 3), HistoryContent("plain"));
+             put(f, day(9, 4, ".HSZ"), cut);
+             std::filesystem::create_directory(f + "/" + day(10, 4, ".hst"));
+             packedDay(f, 10, 4, 0);
+         },
+         nullptr, {}},
+        {"expand: a day without files in the middle", true, 5,
+         [&](const std::string& f) {
+             for (int d : {1, 2, 4, 5})
+                 for (int g = 0; g < 3; ++g)
+                     packedDay(f, g, d, 0);
+         },
+         nullptr, {}},
+        {"expand: history files there already", true, 2,
+         [&](const std::string& f) {
+             for (int d = 1; d <= 2; ++d)
+                 for (int g = 0; g < 4; ++g)
+                     packedDay(f, g, d, 0);
+             put(f, day(1, 1, ".hst"), BytesOf("host's own"));
+             put(f, day(2, 2, ".hst"), BytesOf("host's own"));
+         },
+         nullptr, {}},
+        {"expand: a file added between the passes", true, 3,
+         [&](const std::string& f) {
+             packedDay(f, 1, 1, 0);
+             for (int d = 2; d <= 3; ++d)
+                 for (int g = 1; g < 5; ++g)
+                     packedDay(f, g, d, 0);
+         },
+         [&](const std::string& f) { packedDay(f, 0, 2, 0); }, {}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::filesystem::remove_all(serial);
+        std::filesystem::create_directory(serial);
+        shape.make(serial);
+        auto run = [&](const std::string& folder, UINT nJobs, std::vector<std::string>* pLines) {
+            CMeddlingLog log(shape.meddle ? std::function<void()>([&] { shape.meddle(folder); }) : nullptr);
+            TestJob job(folder, -1, shape.nDays, "01/01/2020");
+            const HistoryJobResult nResult = shape.bExpand ? DecompressHistoryRangeParallel(job.record, &log, nJobs, nNow)
+                                                           : CompressAgedHistoryParallel(job.record, &log, nJobs, nNow);
+            *pLines = log.m_lines;
+            return nResult;
+        };
+        std::vector<std::string> serialLines;
+        const HistoryJobResult nSerial = run(serial, 1, &serialLines);
+        const std::map<std::string, Bytes> expected = Contents(serial);
+        for (UINT nJobs : {2u, 4u, 64u}) {
+            SCOPED_TRACE(std::to_string(nJobs) + " jobs");
+            std::filesystem::remove_all(parallel);
+            std::filesystem::create_directory(parallel);
+            shape.make(parallel);
+            std::vector<std::string> lines;
+            EXPECT_EQ(run(parallel, nJobs, &lines), nSerial);
+            EXPECT_EQ(lines, serialLines);
+            std::map<std::string, Bytes> contents = Contents(parallel);
+            for (const std::string& name : shape.ahead)
+                if (!expected.count(name))
+                    contents.erase(name);
+            EXPECT_TRUE(contents == expected);
+        }
     }
 }
 
