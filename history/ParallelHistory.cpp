@@ -73,17 +73,19 @@ public:
     // transcodes the files none has taken when it reaches them.
     void Start(UINT nCount)
     {
+        m_threads.reserve(nCount);
         for (UINT i = 0; i < nCount; ++i) {
-            CWinThread* pThread = AfxBeginThread(WorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-            if (!pThread)
-                break;
-            pThread->m_bAutoDelete = FALSE;
-            m_threads.push_back(pThread);
             {
                 CSingleLock lock(m_lock);
                 ++m_nRunning;
             }
-            pThread->ResumeThread();
+            CWinThread* pThread = TzBeginOwnedThread(WorkerProc, this);
+            if (!pThread) {
+                CSingleLock lock(m_lock);
+                --m_nRunning;
+                break;
+            }
+            m_threads.push_back(pThread);
         }
     }
 

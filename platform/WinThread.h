@@ -80,6 +80,10 @@ void AfxReleaseThreadObject(CWinThread* pThread);
 // then left alone.
 BOOL AfxTerminateThread(CWinThread* pThread, DWORD dwExitCode);
 
+// A running thread of pfnProc(pParam) whose object stays with the caller
+// until AfxReleaseThreadObject. Null when no thread can be created.
+CWinThread* TzBeginOwnedThread(AFX_THREADPROC pfnProc, LPVOID pParam);
+
 // Runs pfnProc(pParam) on the calling thread and at the same time on up to
 // nThreads - 1 more, and returns once every one has returned: the procedure
 // takes its share of the work from what pParam names, until none is left.
