@@ -5,6 +5,7 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/ParallelHistory.h"
+#include "platform/System.h"
 #include "plugin/JobMessages.h"
 
 #include <algorithm>
@@ -180,7 +181,10 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
                  put(f, old(g), HistoryContent(old(g)));
          },
          [&](const std::string& f) {
-             std::filesystem::remove(f + "/" + old(3));
+             // Windows removes no file a thread still has open.
+             std::error_code error;
+             for (int i = 0; i < 2000 && !std::filesystem::remove(f + "/" + old(3), error); ++i)
+                 TzSleep(5);
              std::filesystem::create_directory(f + "/" + old(3));
          },
          {old(3).substr(0, 8) + ".hsz"}},
