@@ -19,6 +19,21 @@ void TzForgetPendingFile(int nSlot);
 // Removes every noted file. Async-signal-safe.
 void TzRemovePendingFiles();
 
+// Holds the ending signals off the calling thread while it creates a file
+// and notes it, so that a signal coming in between cannot leave the file
+// behind unnoted; the signal is taken when the object goes. (Windows: the
+// console's break events come on a thread of their own; nothing is held.)
+class CPendingFileCreation {
+public:
+    CPendingFileCreation();
+    ~CPendingFileCreation();
+    CPendingFileCreation(const CPendingFileCreation&) = delete;
+    CPendingFileCreation& operator=(const CPendingFileCreation&) = delete;
+
+private:
+    alignas(8) unsigned char m_savedMask[128]; // the thread's signal mask before (POSIX)
+};
+
 // For programs: on an interrupt, termination or hang-up (POSIX; the console's
 // break events on Windows) the noted files are removed and the process exits
 // with 128 plus the signal's number (130, 143, 129). A file grown past the

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -227,6 +228,9 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     };
 
     CFileException error;
+    // A signal that ends the tool meets the temporary file noted or not yet
+    // made; it is taken once the creation is over.
+    std::optional<CPendingFileCreation> creating(std::in_place);
     try {
         BOOL bOpen = FALSE;
         for (int nTry = 0; !bOpen && nTry < TRANSCODE_CREATE_TRIES; ++nTry) {
@@ -248,6 +252,7 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
             temp.Created(*writer);
         return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
     }
+    creating.reset();
 
     int nCopied;
     long lOsError;

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,21 @@ bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath)
 void TzRemovePendingPath(const TzPendingPath& path)
 {
     ::unlink(path.sz);
+}
+
+CPendingFileCreation::CPendingFileCreation()
+{
+    static_assert(sizeof(sigset_t) <= sizeof m_savedMask, "the saved mask must hold a sigset_t");
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int nSignal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, nSignal);
+    pthread_sigmask(SIG_BLOCK, &ending, reinterpret_cast<sigset_t*>(m_savedMask));
+}
+
+CPendingFileCreation::~CPendingFileCreation()
+{
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(m_savedMask), nullptr);
 }
 
 void TzRemovePendingFilesOnSignals()

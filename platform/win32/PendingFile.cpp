@@ -29,3 +29,6 @@ void TzRemovePendingFilesOnSignals()
 {
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
 }
+
+CPendingFileCreation::CPendingFileCreation() = default;
+CPendingFileCreation::~CPendingFileCreation() = default;
