@@ -1,5 +1,6 @@
 // CBitReader: the bit reader of a codec's inner loop, the counterpart of
-// CBitWriter. Up to 64 bits are held in the helper; a refill takes whole
+// CBitWriter. Up to a rack's worth of bits (the machine's word) is held in
+// the helper; a refill takes whole
 // bytes from the byte buffer with one load, or, near the end of the
 // buffered bytes, goes to the object's own refill, which takes them one at
 // a time through ReadByte (refilling the buffer, and reading 1 bits past
@@ -15,10 +16,11 @@ class CBitReader {
 public:
     explicit CBitReader(CByteChannel& channel) { Load(channel); }
 
-    // The next nCount bits (1 to 32), the first read the most significant.
+    // The next nCount bits (1 to COMPRESS_READ_BITS), the first read the
+    // most significant.
     inline UINT Get(int nCount);
     // For a loop that decodes a token from several fields: at least nCount
-    // bits (1 to 32) held, fetched as Get fetches them; then Peek looks at
+    // bits (1 to COMPRESS_READ_BITS) held, fetched as Get fetches them; then Peek looks at
     // up to that many without taking them and Skip takes them.
     inline void Need(int nCount);
     inline UINT Peek(int nCount) const;
@@ -33,7 +35,7 @@ private:
     const BYTE* m_p;    // next unread byte of the buffer
     const BYTE* m_pEnd; // end of the buffered bytes
     const BYTE* m_pStart;
-    uint64_t m_nRack; // valid bits in the low m_nBits
+    BITRACK m_nRack; // valid bits in the low m_nBits
     int m_nBits;
 };
 
@@ -67,15 +69,16 @@ inline void CBitReader::End()
 inline void CBitReader::Need(int nCount)
 {
     if (m_nBits < nCount) {
-        if (m_pEnd - m_p >= 8) {
-            // The refill takes whole bytes until more than 56 bits are held:
-            // (64 - held) / 8 of them (4 to 8, as fewer than 32 are held).
-            // They are all in the buffer, so take them in one load.
-            const int nBytes = (64 - m_nBits) >> 3;
-            uint64_t n = 0;
-            for (int i = 0; i < 8; ++i)
+        constexpr int W = COMPRESS_RACK_BITS;
+        if (m_pEnd - m_p >= (int)sizeof(BITRACK)) {
+            // The refill takes whole bytes until more than W - 8 bits are
+            // held: (W - held) / 8 of them (at least one, as fewer than W - 7
+            // are held). They are all in the buffer, so take them in one load.
+            const int nBytes = (W - m_nBits) >> 3;
+            BITRACK n = 0;
+            for (int i = 0; i < (int)sizeof(BITRACK); ++i)
                 n = (n << 8) | m_p[i];
-            m_nRack = nBytes == 8 ? n : (m_nRack << (8 * nBytes)) | (n >> (64 - 8 * nBytes));
+            m_nRack = nBytes == W / 8 ? n : (m_nRack << (8 * nBytes)) | (n >> (W - 8 * nBytes));
             m_p += nBytes;
             m_nBits += 8 * nBytes;
         } else {
@@ -86,7 +89,7 @@ inline void CBitReader::Need(int nCount)
 
 inline UINT CBitReader::Peek(int nCount) const
 {
-    return (UINT)(m_nRack >> (m_nBits - nCount)) & (UINT)(0xFFFFFFFFull >> (32 - nCount));
+    return (UINT)(m_nRack >> (m_nBits - nCount)) & (0xFFFFFFFFu >> (32 - nCount));
 }
 
 inline UINT CBitReader::Get(int nCount)

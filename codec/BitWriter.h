@@ -21,7 +21,8 @@ class CBitWriter {
 public:
     explicit CBitWriter(CByteChannel& channel) { Load(channel); }
 
-    // The low nCount bits of nCode (nCount 1 to 25), most significant first.
+    // The low nCount bits of nCode (nCount 1 to 25: with the pending bits
+    // they fill a 32-bit rack at most), most significant first.
     inline void Put(UINT nCode, int nCount);
     inline void End();
 
@@ -31,9 +32,9 @@ private:
 
     CByteChannel* m_pChannel;
     BYTE* m_p;        // next byte of the buffer
-    BYTE* m_pLimit;   // the fast path needs 8 bytes of room
+    BYTE* m_pLimit;   // the fast path needs a rack's bytes of room
     BYTE* m_pStart;   // m_p when loaded, for the counters
-    uint64_t m_nRack; // pending bits in the low m_nBits (fewer than 8)
+    BITRACK m_nRack; // pending bits in the low m_nBits (fewer than 8)
     int m_nBits;
 };
 
@@ -43,7 +44,7 @@ inline void CBitWriter::Load(CByteChannel& c)
     m_pChannel = &c;
     if (c.m_bFastWrite && c.m_pBuffer) {
         m_p = m_pStart = c.m_pBuffer + c.m_nBufCount;
-        m_pLimit = c.m_pBuffer + COMPRESS_BUFFER_SIZE - 8;
+        m_pLimit = c.m_pBuffer + COMPRESS_BUFFER_SIZE - sizeof(BITRACK);
     } else {
         m_p = m_pStart = m_pLimit = &s_none;
     }
@@ -69,14 +70,15 @@ inline void CBitWriter::Put(UINT nCode, int nCount)
 {
     if (m_p < m_pLimit) {
         // Same bytes as OutputBits: the pending bits and the new code, whole
-        // bytes out, fewer than 8 bits kept. All eight bytes stored lie in
-        // the buffer; only the complete ones are counted, the rest are
+        // bytes out, fewer than 8 bits kept. All the rack's bytes stored lie
+        // in the buffer; only the complete ones are counted, the rest are
         // overwritten by the next call.
+        constexpr int W = COMPRESS_RACK_BITS;
         m_nRack = (m_nRack << nCount) | (nCode & ((1u << nCount) - 1));
         m_nBits += nCount;
-        const uint64_t n = m_nRack << (64 - m_nBits);
-        for (int i = 0; i < 8; ++i)
-            m_p[i] = (BYTE)(n >> (56 - 8 * i));
+        const BITRACK n = m_nRack << (W - m_nBits);
+        for (int i = 0; i < W / 8; ++i)
+            m_p[i] = (BYTE)(n >> (W - 8 - 8 * i));
         m_p += m_nBits >> 3;
         m_nBits &= 7;
     } else {

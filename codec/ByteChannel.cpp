@@ -155,9 +155,9 @@ void CByteChannel::FlushBits()
 
 void CByteChannel::RefillBits()
 {
-    while (m_nBitCount <= 56) {
+    while (m_nBitCount <= COMPRESS_RACK_BITS - 8) {
         int c = ReadByte();
-        m_nBitRack = (m_nBitRack << 8) | (uint64_t)(c < 0 ? 0xFF : c);
+        m_nBitRack = (m_nBitRack << 8) | (BITRACK)(c < 0 ? 0xFF : c);
         m_nBitCount += 8;
     }
 }

@@ -8,6 +8,15 @@
 #include "codec/CompressionTypes.h"
 #include "codec/RawChannel.h"
 
+// The bit rack of the bit channel: the machine's word, so that taking a code
+// is one shift of one register on every target (64 bits on x86-64, 32 on
+// i686). A refill takes whole bytes until more than COMPRESS_RACK_BITS - 8
+// bits are held, so a read of up to COMPRESS_READ_BITS bits is always
+// served by one refill (25 on a 32-bit target; the codecs read at most 17).
+typedef uintptr_t BITRACK;
+constexpr int COMPRESS_RACK_BITS = 8 * (int)sizeof(BITRACK);
+constexpr int COMPRESS_READ_BITS = COMPRESS_RACK_BITS - 7;
+
 class CByteChannel {
 public:
     CByteChannel(const CByteChannel&) = delete;
@@ -61,8 +70,8 @@ protected:
 
     // Bit channel. Writing keeps the pending bits of the last byte in
     // m_nBitRack (m_nBitCount of them, right-aligned, fewer than 8); a byte
-    // goes out as soon as it is complete. Reading keeps up to 64 bits
-    // fetched ahead from the byte buffer; past the end of the file every bit
+    // goes out as soon as it is complete. Reading keeps up to a rack's worth
+    // of bits fetched ahead from the byte buffer; past the end of the file every bit
     // reads as 1, as if the file went on with FF bytes. The codecs' loops
     // use CBitWriter and CBitReader, which keep the same state in locals.
     inline int ReadByte();
@@ -81,7 +90,7 @@ protected:
     UINT m_nFileLength = 0;
     BOOL m_bRead = FALSE;
     BOOL m_bWrite = FALSE;
-    uint64_t m_nBitRack = 0;
+    BITRACK m_nBitRack = 0;
     int m_nBitCount = 0;
     // Bytes ReadByte has found missing past the end of the file; the bit
     // reader stands 1 bits in for each.
@@ -91,8 +100,7 @@ private:
     friend class CBitWriter;
     friend class CBitReader;
 
-    // Takes whole bytes until more than 56 bits are held; every caller
-    // asks for at most 32.
+    // Takes whole bytes until more than COMPRESS_RACK_BITS - 8 bits are held.
     void RefillBits();
     void WriteOut(const BYTE* pData, BOOL bProgress);
 
@@ -131,14 +139,14 @@ inline void CByteChannel::OutputBits(UINT nCode, int nCount, int nProgressValue,
 {
     if (bProgress && nProgressValue % (int)COMPRESS_PROGRESS_STEP == 0)
         ReportProgress((UINT)nProgressValue);
-    // At most 7 pending bits plus 32 new ones: fits the 64-bit rack.
-    uint64_t nRack = (m_nBitRack << nCount) | (nCode & (uint32_t)(0xFFFFFFFFull >> (32 - nCount)));
+    // At most 7 pending bits plus 32 new ones: 64 bits hold them.
+    uint64_t nRack = ((uint64_t)m_nBitRack << nCount) | (nCode & (uint32_t)(0xFFFFFFFFull >> (32 - nCount)));
     int nBits = m_nBitCount + nCount;
     while (nBits >= 8) {
         nBits -= 8;
         WriteByte((BYTE)(nRack >> nBits));
     }
-    m_nBitRack = nRack & ((1u << nBits) - 1);
+    m_nBitRack = (BITRACK)nRack & ((1u << nBits) - 1);
     m_nBitCount = nBits;
 }
 
@@ -149,10 +157,15 @@ inline void CByteChannel::OutputBit(int nBit)
 
 inline UINT CByteChannel::InputBits(int nCount)
 {
+    // Wider than one refill serves (only on a 32-bit rack): in two parts.
+    if (nCount > COMPRESS_READ_BITS) {
+        const UINT nHigh = InputBits(nCount - 16);
+        return (nHigh << 16) | InputBits(16);
+    }
     if (m_nBitCount < nCount)
         RefillBits();
     m_nBitCount -= nCount;
-    return (UINT)(m_nBitRack >> m_nBitCount) & (UINT)(0xFFFFFFFFull >> (32 - nCount));
+    return (UINT)(m_nBitRack >> m_nBitCount) & (0xFFFFFFFFu >> (32 - nCount));
 }
 
 inline int CByteChannel::InputBit()
