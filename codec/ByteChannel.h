@@ -99,6 +99,7 @@ protected:
 private:
     friend class CBitWriter;
     friend class CBitReader;
+    friend class CBitCursor;
 
     // Takes whole bytes until more than COMPRESS_RACK_BITS - 8 bits are held.
     void RefillBits();
