@@ -1,6 +1,6 @@
 #include "codec/LzwDecoder.h"
 
-#include "codec/BitReader.h"
+#include "codec/BitCursor.h"
 
 #include <cstring>
 #include <new>
@@ -52,10 +52,9 @@ void CLzwDecoder::Free()
 void CLzwDecoder::Restart()
 {
     m_nNextCode = m_nCodeBits = 0;
-    m_nCharacter = 0;
     m_nReadState = LZW_READ_FRESH;
     m_nOldCode = m_nStackCount = 0;
-    m_nRunPos = m_nOldPos = 0;
+    m_nRunPos = 0;
 }
 
 // Writes the string of a defined code from its last byte at pLast backwards,
@@ -71,6 +70,15 @@ void CLzwDecoder::UnwindCode(UINT nCode, BYTE* pLast)
         nCode = pPrefix[nCode];
     }
     *p = (BYTE)nCode;
+}
+
+// The first byte of a defined code's string, by its chain of prefixes.
+UINT CLzwDecoder::FirstByte(UINT nCode) const
+{
+    const uint16_t* const pPrefix = m_pTables->prefix;
+    while (nCode > 255)
+        nCode = pPrefix[nCode];
+    return nCode;
 }
 
 // Places the string of a defined code in the decode stack, last byte first.
@@ -112,16 +120,20 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
 
     CTables& t = *m_pTables;
     // Places in the run map to places in pOut by nBase: place = index +
-    // nBase. A run's output stays below 2^32 bytes (at most 34765 strings
-    // of at most 35023 bytes), so places fit 32 bits.
-    int64_t nBase = (int64_t)m_nRunPos;
+    // nBase, modulo 2^32. A run's output stays below 2^32 bytes (at most
+    // 34765 strings of at most 35023 bytes), so places fit 32 bits, and a
+    // place from before this call maps to an index beyond every index
+    // delivered so far. 32-bit arithmetic keeps this in one register on a
+    // 32-bit target.
+    UINT nBase = m_nRunPos;
     UINT nNext = m_nNextCode;
     UINT nBits = m_nCodeBits;
+    // The previous string: its code and length. It ends where the next
+    // string begins, and its first byte is found by its chain where needed,
+    // so that neither is kept in the loop.
     UINT nOld = m_nOldCode;
-    UINT nOldPos = m_nOldPos;
     UINT nOldLength = t.length[nOld];
-    UINT nOldFirst = (BYTE)m_nCharacter;
-    CBitReader in(channel);
+    CBitCursor in(channel);
 
     auto finish = [&](UINT nState) {
         in.End();
@@ -129,9 +141,7 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
         m_nNextCode = nNext;
         m_nCodeBits = nBits;
         m_nOldCode = nOld;
-        m_nOldPos = nOldPos;
-        m_nCharacter = (int)nOldFirst;
-        m_nRunPos = (UINT)(nBase + (int64_t)nDelivered);
+        m_nRunPos = nBase + nDelivered;
         return nDelivered;
     };
 
@@ -144,10 +154,9 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
             const UINT nFirst = in.Get((int)nBits);
             if (nFirst > 255) // the end code, or a stream that breaks the rules
                 return finish(LZW_READ_ENDED);
-            nBase = -(int64_t)nDelivered;
+            nBase = 0u - nDelivered;
             pOut[nDelivered++] = (BYTE)nFirst;
-            nOld = nOldFirst = nFirst;
-            nOldPos = 0;
+            nOld = nFirst;
             nOldLength = 1;
             nState = LZW_READ_STRING;
             if (nDelivered == nCount)
@@ -178,27 +187,23 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
         // string's first, so defining the entry first makes it decodable.
         const UINT nNew = nNext++;
         const bool bNew = nCode == nNew;
-        t.pos[nNew] = nOldPos;
+        const UINT nPos = nBase + nDelivered;
+        t.pos[nNew] = nPos - nOldLength;
         t.length[nNew] = (uint16_t)(nOldLength + 1);
         t.prefix[nNew] = (uint16_t)nOld;
-        if (bNew)
-            t.suffix[nNew] = (BYTE)nOldFirst;
 
         const UINT nLength = bNew ? nOldLength + 1 : t.length[nCode];
-        const UINT nPos = (UINT)(nBase + (int64_t)nDelivered);
         BYTE* const pDst = pOut + nDelivered;
         const UINT nRoom = nCount - nDelivered;
-        UINT nFirst;
         if (LZW_UNLIKELY(nLength > nRoom)) {
             // The string does not fit: the rest waits in the stack.
+            if (bNew)
+                t.suffix[nNew] = (BYTE)FirstByte(nOld);
             DeliverCode(nCode);
-            nFirst = t.stack[nLength - 1];
-            t.suffix[nNew] = (BYTE)nFirst;
+            t.suffix[nNew] = t.stack[nLength - 1];
             nDelivered += DrainStack(pDst, nRoom);
             nOld = nCode;
-            nOldPos = nPos;
             nOldLength = nLength;
-            nOldFirst = nFirst;
             return finish(LZW_READ_STRING);
         }
         if (nCode < 256) {
@@ -208,31 +213,28 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
             // copy those bytes instead of walking the chain; they are the
             // same bytes, as a code always stands for the same string in a
             // run. A new code's string is the previous string (just before
-            // pDst) and its first byte.
+            // pDst) and its first byte, which is then the first byte at pDst.
             const UINT nCopy = bNew ? nOldLength : nLength;
-            const int64_t nSrc = (int64_t)t.pos[nCode] - nBase;
-            if (LZW_LIKELY(nSrc >= 0 && nSrc + (int64_t)nCopy <= (int64_t)nDelivered)) {
+            const UINT nSrc = t.pos[nCode] - nBase;
+            if (LZW_LIKELY(nSrc <= nDelivered && nCopy <= nDelivered - nSrc)) {
                 const BYTE* const pSrc = pOut + nSrc;
                 if (nRoom - nLength >= 16)
                     CopyAhead(pDst, pSrc, nCopy);
                 else
                     std::memcpy(pDst, pSrc, nCopy);
-                if (bNew)
-                    pDst[nCopy] = (BYTE)nOldFirst;
             } else {
-                UnwindCode(nCode, pDst + nLength - 1);
+                UnwindCode(bNew ? nOld : nCode, pDst + nCopy - 1);
             }
+            if (bNew)
+                pDst[nCopy] = *pDst;
             // Copy from the latest delivery next time: it is the likeliest
             // to be in the caller's buffer.
             t.pos[nCode] = nPos;
         }
-        nFirst = *pDst;
-        t.suffix[nNew] = (BYTE)nFirst;
+        t.suffix[nNew] = *pDst;
         nDelivered += nLength;
         nOld = nCode;
-        nOldPos = nPos;
         nOldLength = nLength;
-        nOldFirst = nFirst;
         if (nDelivered == nCount)
             return finish(nState);
     }

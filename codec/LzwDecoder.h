@@ -34,6 +34,7 @@ public:
 
 private:
     void UnwindCode(UINT nCode, BYTE* pLast);
+    UINT FirstByte(UINT nCode) const;
     void DeliverCode(UINT nCode);
     UINT DrainStack(BYTE* pOut, UINT nRoom);
 
@@ -44,10 +45,8 @@ private:
 
     UINT m_nNextCode = 0;
     UINT m_nCodeBits = 0;
-    int m_nCharacter = 0; // the first byte of the string decoded last
     UINT m_nOldCode = 0;
     UINT m_nStackCount = 0; // bytes of the last string still waiting
     UINT m_nReadState = LZW_READ_FRESH;
     UINT m_nRunPos = 0; // bytes of the current run delivered so far
-    UINT m_nOldPos = 0; // where in the run the last string began
 };
