@@ -31,9 +31,9 @@ private:
     static CBitWriter PutSlow(CBitWriter w, UINT nCode, int nCount);
 
     CByteChannel* m_pChannel;
-    BYTE* m_p;        // next byte of the buffer
-    BYTE* m_pLimit;   // the fast path needs a rack's bytes of room
-    BYTE* m_pStart;   // m_p when loaded, for the counters
+    BYTE* m_p;       // next byte of the buffer
+    BYTE* m_pLimit;  // the fast path needs a rack's bytes of room
+    BYTE* m_pStart;  // m_p when loaded, for the counters
     BITRACK m_nRack; // pending bits in the low m_nBits (fewer than 8)
     int m_nBits;
 };
