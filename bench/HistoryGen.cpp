@@ -19,10 +19,23 @@ bool ParseSize(const char* psz, uint64_t& nSize)
     if (pEnd == psz)
         return false;
     switch (*pEnd) {
-    case 'K': case 'k': n <<= 10; ++pEnd; break;
-    case 'M': case 'm': n <<= 20; ++pEnd; break;
-    case 'G': case 'g': n <<= 30; ++pEnd; break;
-    default: break;
+    case 'K':
+    case 'k':
+        n <<= 10;
+        ++pEnd;
+        break;
+    case 'M':
+    case 'm':
+        n <<= 20;
+        ++pEnd;
+        break;
+    case 'G':
+    case 'g':
+        n <<= 30;
+        ++pEnd;
+        break;
+    default:
+        break;
     }
     if (*pEnd != '\0')
         return false;

@@ -120,14 +120,15 @@ int main(int argc, char** argv)
     std::printf("status.scan.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] { history.Scan(folder.c_str(), options); }));
     size_t nChars = 0;
     std::printf("status.scan-calendar.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] {
-                    history.Scan(folder.c_str(), options);
-                    nChars = RenderHistoryCalendar(history, false).size() + RenderHistoryTotals(history).size();
-                }));
+                                                       history.Scan(folder.c_str(), options);
+                                                       nChars = RenderHistoryCalendar(history, false).size() +
+                                                                RenderHistoryTotals(history).size();
+                                                   }));
     std::printf("status.calendar.bytes: %zu\n", nChars);
     std::printf("status.scan-json.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] {
-                    history.Scan(folder.c_str(), options);
-                    nChars = RenderHistoryStatusJson(history).size();
-                }));
+                                                   history.Scan(folder.c_str(), options);
+                                                   nChars = RenderHistoryStatusJson(history).size();
+                                               }));
     std::printf("status.json.bytes: %zu\n", nChars);
     if (bOwnFolder)
         std::filesystem::remove_all(dir);

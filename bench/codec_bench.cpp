@@ -181,9 +181,11 @@ int main(int argc, char** argv)
             }
             const std::string name = std::string(pszCodec) + "/" + pszInput;
             benchmark::RegisterBenchmark(("compress/" + name).c_str(), BenchCompress, nType, &data)
-                ->Unit(benchmark::kMillisecond)->UseRealTime();
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
             benchmark::RegisterBenchmark(("expand/" + name).c_str(), BenchExpand, nType, &data)
-                ->Unit(benchmark::kMillisecond)->UseRealTime();
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -20,10 +20,11 @@
 
 namespace {
 
-const char HISTORY_USAGE[] = "usage: tarnzip history compress DIR --days N [--group G] [-j J] [-qv] [--progress] [--dry-run]\n"
-                             "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-j J] [-qv] [--progress]\n"
-                             "                                [--dry-run]\n"
-                             "       tarnzip history status|verify DIR ... (see tarnzip history status --help)\n";
+const char HISTORY_USAGE[] =
+    "usage: tarnzip history compress DIR --days N [--group G] [-j J] [-qv] [--progress] [--dry-run]\n"
+    "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-j J] [-qv] [--progress]\n"
+    "                                [--dry-run]\n"
+    "       tarnzip history status|verify DIR ... (see tarnzip history status --help)\n";
 const char HISTORY_HELP[] =
     "compress: every history file GGYYMMDD.hst in DIR dated more than N days\n"
     "  before now is compressed into GGYYMMDD.hsz, and the history file is\n"
@@ -98,8 +99,8 @@ public:
                             (unsigned long long)event.pResult->nTargetBytes);
             if (event.lDeleteError) {
                 ++m_nFailed;
-                std::fprintf(stderr, "%-10s %s: compressed, but the history file could not be deleted: %s\n",
-                             "failed", name.c_str(), TzOsErrorText(event.lDeleteError).c_str());
+                std::fprintf(stderr, "%-10s %s: compressed, but the history file could not be deleted: %s\n", "failed",
+                             name.c_str(), TzOsErrorText(event.lDeleteError).c_str());
             }
             break;
         case HISTORY_SKIPPED:
@@ -130,8 +131,8 @@ public:
         m_nBytesIn += event.pResult->nSourceBytes;
         if (m_bQuiet)
             return;
-        std::string text = DisplayName(BaseName(event.pszTarget)) + " (" +
-                           std::to_string(event.pResult->nSourceBytes) + " bytes)";
+        std::string text = DisplayName(BaseName(event.pszTarget)) + " (" + std::to_string(event.pResult->nSourceBytes) +
+                           " bytes)";
         if (event.bArchiveSame)
             text += ", the archive there holds its data:";
         else if (event.bReplaces)
@@ -187,8 +188,8 @@ public:
             return;
         }
         std::printf("%u %s, %u skipped, %u failed; %llu bytes in, %llu bytes out; %.2f s", m_nDone,
-                    m_bCompress ? "compressed" : "expanded", m_nSkipped, m_nFailed,
-                    (unsigned long long)m_nBytesIn, (unsigned long long)m_nBytesOut, dSeconds);
+                    m_bCompress ? "compressed" : "expanded", m_nSkipped, m_nFailed, (unsigned long long)m_nBytesIn,
+                    (unsigned long long)m_nBytesOut, dSeconds);
         if (bVerbose)
             std::printf(", %.1f MB/s", dSeconds > 0 ? (double)m_nBytesIn / dSeconds / 1e6 : 0.0);
         std::printf("\n");

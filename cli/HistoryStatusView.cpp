@@ -14,10 +14,10 @@ const char* const g_rgszMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 enum Glyph { GLYPH_MISSING, GLYPH_PLAIN, GLYPH_COMPRESSED, GLYPH_BOTH, GLYPH_TODAY, GLYPH_ODD, GLYPH_COUNT };
 
 const char g_rgcGlyph[GLYPH_COUNT] = {'X', 'o', '.', '=', '*', '?'};
-const char* const g_rgszColour[GLYPH_COUNT] = {"\x1b[1;31m", "\x1b[33m", "\x1b[32m", "\x1b[36m", "\x1b[1;35m",
-                                               "\x1b[35m"};
-const char* const g_rgszGlyphName[GLYPH_COUNT] = {"missing", "plain", "compressed", "both", "today's file",
-                                                  "odd name (listed below its group)"};
+const char* const g_rgszColour[GLYPH_COUNT] = {"\x1b[1;31m", "\x1b[33m",   "\x1b[32m",
+                                               "\x1b[36m",   "\x1b[1;35m", "\x1b[35m"};
+const char* const g_rgszGlyphName[GLYPH_COUNT] = {"missing", "plain",        "compressed",
+                                                  "both",    "today's file", "odd name (listed below its group)"};
 // Runs of this many missing weeks or more take one row.
 constexpr int HISTORY_VIEW_GAP_WEEKS = 3;
 
@@ -189,7 +189,7 @@ std::string RenderHistoryCalendar(const CHistoryFolder& folder, bool bColour)
         out += "\nno history files\n";
     out += "\n";
     for (int nGlyph = 0; nGlyph < GLYPH_COUNT; ++nGlyph) {
-        static const int s_rgnOrder[GLYPH_COUNT] = {GLYPH_COMPRESSED, GLYPH_PLAIN, GLYPH_BOTH,
+        static const int s_rgnOrder[GLYPH_COUNT] = {GLYPH_COMPRESSED, GLYPH_PLAIN,   GLYPH_BOTH,
                                                     GLYPH_TODAY,      GLYPH_MISSING, GLYPH_ODD};
         const Glyph nShown = (Glyph)s_rgnOrder[nGlyph];
         out += (nGlyph ? "  " : "") + GlyphText(nShown, bColour) + " " + g_rgszGlyphName[nShown];
@@ -207,9 +207,8 @@ std::string RenderHistoryTotals(const CHistoryFolder& folder)
                       Count(totals.nToday, "file of today", "files of today") + "; " +
                       Count(totals.nOddNames, "odd name", "odd names") + "\n";
     out += "bytes: " + std::to_string(totals.nPlainBytes) + " in " +
-           Count(totals.nPlainFiles, "history file", "history files") + ", " +
-           std::to_string(totals.nCompressedBytes) + " in " +
-           Count(totals.nCompressedFiles, "compressed history file", "compressed history files");
+           Count(totals.nPlainFiles, "history file", "history files") + ", " + std::to_string(totals.nCompressedBytes) +
+           " in " + Count(totals.nCompressedFiles, "compressed history file", "compressed history files");
     if (totals.dRatio > 0) {
         char sz[64];
         std::snprintf(sz, sizeof sz, "; an archive is %.1f%% of a history file on average", 100 * totals.dRatio);
@@ -221,8 +220,8 @@ std::string RenderHistoryTotals(const CHistoryFolder& folder)
         out += "tonight's job with --days " + std::to_string(job.nDays) + " compresses " +
                Count(job.nFiles, "history file", "history files");
         if (job.nFiles)
-            out += " (" + std::to_string(job.nBytes) + " bytes, " + IsoDate(job.oldest) + " to " +
-                   IsoDate(job.newest) + ")";
+            out += " (" + std::to_string(job.nBytes) + " bytes, " + IsoDate(job.oldest) + " to " + IsoDate(job.newest) +
+                   ")";
         if (job.nReplaced)
             out += "; " + Count(job.nReplaced, "replaces the archive", "replace the archives") + " there";
         out += "\n";
@@ -257,12 +256,9 @@ std::string RenderHistoryStatusJson(const CHistoryFolder& folder)
         groups.push_back(GroupText(group.nGroup));
         for (int i = 0; i < nDays; ++i) {
             const HistoryDayFiles& day = group.days[i];
-            const json entry = {{"date", IsoDate(folder.GetDayDate(i))},
-                                {"group", GroupText(group.nGroup)},
-                                {"state", g_rgszStateName[day.State()]},
-                                {"today", day.bToday},
-                                {"plain_bytes", day.nPlainBytes},
-                                {"compressed_bytes", day.nCompressedBytes}};
+            const json entry = {{"date", IsoDate(folder.GetDayDate(i))}, {"group", GroupText(group.nGroup)},
+                                {"state", g_rgszStateName[day.State()]}, {"today", day.bToday},
+                                {"plain_bytes", day.nPlainBytes},        {"compressed_bytes", day.nCompressedBytes}};
             days += (days.empty() ? "\n" : ",\n") + entry.dump();
         }
         for (const HistoryOddName& name : group.odd)
@@ -286,9 +282,8 @@ std::string RenderHistoryStatusJson(const CHistoryFolder& folder)
                        {"ratio", totals.dRatio > 0 ? json(totals.dRatio) : json(nullptr)},
                        {"oldest_plain", DateOrNull(totals.bOldestPlain, totals.oldestPlain)}};
     jsonTotals["newest_archive"] =
-        totals.bNewestArchive
-            ? json({{"date", IsoDate(totals.newestArchive)}, {"name", Utf8(totals.strNewestArchive)}})
-            : json(nullptr);
+        totals.bNewestArchive ? json({{"date", IsoDate(totals.newestArchive)}, {"name", Utf8(totals.strNewestArchive)}})
+                              : json(nullptr);
     const HistoryJobForecast& job = folder.GetForecast();
     if (job.nDays > 0)
         jsonTotals["job"] = {{"days", job.nDays},

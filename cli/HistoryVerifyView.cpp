@@ -75,8 +75,8 @@ std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items, Veri
         return out;
     const VerifyCounts counts = CountItems(items);
     out += std::to_string(items.size()) + (items.size() == 1 ? " archive" : " archives") + " tested, " +
-           std::to_string(counts.nWithPlain) + " beside their history file: " +
-           std::to_string(counts.nOutcome[HISTORY_VERIFY_WHOLE]) + " whole, " +
+           std::to_string(counts.nWithPlain) +
+           " beside their history file: " + std::to_string(counts.nOutcome[HISTORY_VERIFY_WHOLE]) + " whole, " +
            std::to_string(counts.nOutcome[HISTORY_VERIFY_DAMAGED]) + " damaged, " +
            std::to_string(counts.nOutcome[HISTORY_VERIFY_STALE]) + " stale, " +
            std::to_string(counts.nOutcome[HISTORY_VERIFY_UNREADABLE]) + " unreadable\n";

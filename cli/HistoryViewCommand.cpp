@@ -17,8 +17,9 @@
 
 namespace {
 
-const char STATUS_USAGE[] = "usage: tarnzip history status DIR [--group G] [--from MM/DD/YYYY --days N | --days N] "
-                            "[--json] [-q]\n";
+const char STATUS_USAGE[] =
+    "usage: tarnzip history status DIR [--group G] [--from MM/DD/YYYY --days N | --days N] "
+    "[--json] [-q]\n";
 const char STATUS_HELP[] =
     "A calendar per group of what DIR holds for each day, by the jobs' own\n"
     "rules: '.' compressed (GGYYMMDD.hsz only), 'o' plain (.hst only), '=' both,\n"
@@ -41,8 +42,9 @@ const char STATUS_HELP[] =
     "  -h, --help    this text\n"
     "  --version     the version\n\n" TOOL_EXIT_HELP;
 
-const char VERIFY_USAGE[] = "usage: tarnzip history verify DIR [--group G] [--from MM/DD/YYYY --days N] [-j J] "
-                            "[--json] [-qv] [--progress]\n";
+const char VERIFY_USAGE[] =
+    "usage: tarnzip history verify DIR [--group G] [--from MM/DD/YYYY --days N] [-j J] "
+    "[--json] [-qv] [--progress]\n";
 const char VERIFY_HELP[] =
     "Tests every compressed history file of the range through to the end of\n"
     "its data, as 'tarnzip test' does; where the day's history file is there\n"
@@ -155,8 +157,9 @@ int RunHistoryViewCommand(const ToolArgs& args)
     if (view.m_bJson) {
         std::fputs(RenderVerifyJson(items).c_str(), stdout);
     } else {
-        const VerifyDetail nDetail = view.m_bQuiet ? VERIFY_PROBLEMS : view.m_bVerbose ? VERIFY_EVERY_ARCHIVE
-                                                                                        : VERIFY_PROBLEMS_AND_SUMMARY;
+        const VerifyDetail nDetail = view.m_bQuiet     ? VERIFY_PROBLEMS
+                                     : view.m_bVerbose ? VERIFY_EVERY_ARCHIVE
+                                                       : VERIFY_PROBLEMS_AND_SUMMARY;
         std::fputs(RenderVerifyReport(items, nDetail, elapsed.count()).c_str(), stdout);
     }
     return nProblems ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;

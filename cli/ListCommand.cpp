@@ -75,8 +75,8 @@ void PrintTable(const std::vector<ListRow>& rows, bool bHuman)
             nWidth[i] = std::max(nWidth[i], line.cells[i].size());
     for (const Line& line : lines)
         std::printf("%-*s  %*s  %*s  %*s  %s\n", (int)nWidth[0], line.cells[0].c_str(), (int)nWidth[1],
-                    line.cells[1].c_str(), (int)nWidth[2], line.cells[2].c_str(), (int)nWidth[3],
-                    line.cells[3].c_str(), line.cells[4].c_str());
+                    line.cells[1].c_str(), (int)nWidth[2], line.cells[2].c_str(), (int)nWidth[3], line.cells[3].c_str(),
+                    line.cells[4].c_str());
 }
 
 void PrintRowsJson(const std::vector<ListRow>& rows)
@@ -88,11 +88,12 @@ void PrintRowsJson(const std::vector<ListRow>& rows)
         nFile += row.nFile;
         nData += nExpanded;
         nlohmann::ordered_json entry = {{"name", JsonName(row.name)},
-                                {"codec", row.codec},
-                                {"compressed_bytes", row.nFile},
-                                {"expanded_bytes", nExpanded}};
-        entry["ratio_percent"] = row.bContainer && row.nData ? nlohmann::ordered_json(100.0 * (double)row.nFile / (double)row.nData)
-                                                            : nlohmann::ordered_json(nullptr);
+                                        {"codec", row.codec},
+                                        {"compressed_bytes", row.nFile},
+                                        {"expanded_bytes", nExpanded}};
+        entry["ratio_percent"] = row.bContainer && row.nData
+                                     ? nlohmann::ordered_json(100.0 * (double)row.nFile / (double)row.nData)
+                                     : nlohmann::ordered_json(nullptr);
         entry["grows"] = row.bContainer && row.nFile > row.nData;
         if (row.bContainer)
             entry["payload_bytes"] = row.nPayload;

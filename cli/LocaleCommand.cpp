@@ -17,8 +17,9 @@
 
 namespace {
 
-const char LOCALE_USAGE[] = "usage: tarnzip locale [--module FILE]\n"
-                            "       tarnzip locale --lcid ID\n";
+const char LOCALE_USAGE[] =
+    "usage: tarnzip locale [--module FILE]\n"
+    "       tarnzip locale --lcid ID\n";
 const char LOCALE_HELP[] =
     "Shows how the plug-in picks its language: the user settings folder and\n"
     "file, the culture and where it came from, and the language library it\n"
@@ -85,7 +86,8 @@ TzString DefaultModulePath(const char** ppszWhere)
         for (WCHAR& c : relative)
             if (c == u'/')
                 c = TZ_PATH_SEPARATOR;
-        const TzString path = relative == TZTEXT(".") ? folder + szName : folder + relative + TZ_PATH_SEPARATOR + szName;
+        const TzString path = relative == TZTEXT(".") ? folder + szName
+                                                      : folder + relative + TZ_PATH_SEPARATOR + szName;
         if (first.empty())
             first = path;
         if (FileExists(path.c_str())) {
@@ -129,16 +131,19 @@ void PrintLanguageLibrary(const WCHAR* pszCulture, const WCHAR* pszModule)
         std::printf("language library:      none for en-US: the module's own resources are used\n");
         return;
     case LANGUAGE_OWN_NO_FOLDER:
-        std::printf("language library:      none, the module path has no folder: the module's own resources "
-                    "are used\n");
+        std::printf(
+            "language library:      none, the module path has no folder: the module's own resources "
+            "are used\n");
         return;
     case LANGUAGE_OWN_NO_NAME:
-        std::printf("language library:      none, the module has no file name: the module's own resources "
-                    "are used\n");
+        std::printf(
+            "language library:      none, the module has no file name: the module's own resources "
+            "are used\n");
         return;
     case LANGUAGE_OWN_PATH_TOO_LONG:
-        std::printf("language library:      none, its path would be too long: the module's own resources "
-                    "are used\n");
+        std::printf(
+            "language library:      none, its path would be too long: the module's own resources "
+            "are used\n");
         return;
     }
 }
@@ -160,8 +165,7 @@ int ShowLocale(const TzString& module)
     WCHAR szSettings[HOST_MODULE_PATH_CHARS];
     const BOOL bSettings = UserSettingsFileOf(module.c_str(), szSettings, HOST_MODULE_PATH_CHARS);
     if (bSettings)
-        std::printf("user settings file:    %s (%s)\n", TzToUtf8(szSettings).c_str(),
-                    Presence(FileExists(szSettings)));
+        std::printf("user settings file:    %s (%s)\n", TzToUtf8(szSettings).c_str(), Presence(FileExists(szSettings)));
     else
         std::printf("user settings file:    none (its path would be too long)\n");
 
@@ -178,17 +182,19 @@ int ShowLocale(const TzString& module)
             std::printf("culture:               %s (from the user's locale: %s, LCID 0x%04X)\n", culture.c_str(),
                         TzToUtf8(szWhere).c_str(), (unsigned)lcid);
         else
-            std::printf("culture:               none (the user's locale, %s, has LCID 0x%04X, which the culture "
-                        "table does not hold)\n",
-                        TzToUtf8(szWhere).c_str(), (unsigned)lcid);
+            std::printf(
+                "culture:               none (the user's locale, %s, has LCID 0x%04X, which the culture "
+                "table does not hold)\n",
+                TzToUtf8(szWhere).c_str(), (unsigned)lcid);
     }
     if (!IsCultureName(szCulture))
         std::printf("                       not a culture name (letters, digits and \"-\"): taken as none\n");
     if (TzStrICmp(szCulture, TZTEXT("en-US")) != 0)
         PrintCultureFolders(szCulture, module.c_str());
     PrintLanguageLibrary(szCulture, module.c_str());
-    std::printf("In the host's manager program (\"Mesa Manager.exe\") the host's language library\n"
-                "chooses the culture instead.\n");
+    std::printf(
+        "In the host's manager program (\"Mesa Manager.exe\") the host's language library\n"
+        "chooses the culture instead.\n");
     return TOOL_EXIT_OK;
 }
 

@@ -19,8 +19,7 @@ const ToolCommand g_commands[] = {
     {"test", "check that containers are whole (also -t)", RunTestCommand},
     {"list", "show codec, sizes and ratio of files (also -l, info)", RunListCommand},
     {"info", nullptr, RunListCommand},
-    {"history", "compress aged history files, expand a range of days, or show and verify a folder",
-     RunHistoryCommand},
+    {"history", "compress aged history files, expand a range of days, or show and verify a folder", RunHistoryCommand},
     {"locale", "show which language the plug-in picks, and why", RunLocaleCommand},
 };
 
@@ -28,8 +27,8 @@ const ToolCommand g_commands[] = {
 const struct {
     const char* pszOption;
     const char* pszCommand;
-} g_letters[] = {{"-t", "test"}, {"--test", "test"}, {"-l", "list"}, {"--list", "list"},
-                 {"-d", "expand"}, {"--decompress", "expand"}};
+} g_letters[] = {{"-t", "test"},     {"--test", "test"}, {"-l", "list"},
+                 {"--list", "list"}, {"-d", "expand"},   {"--decompress", "expand"}};
 
 void PrintUsage(FILE* out)
 {
@@ -37,8 +36,9 @@ void PrintUsage(FILE* out)
     for (const ToolCommand& command : g_commands)
         if (command.pszSummary)
             std::fprintf(out, "  %-10s %s\n", command.pszName, command.pszSummary);
-    std::fprintf(out, "\nRun 'tarnzip COMMAND --help' for the options of a command.\n"
-                      "tarnzip -t, -l and -d stand for test, list and expand.\n\n" TOOL_EXIT_HELP);
+    std::fprintf(out,
+                 "\nRun 'tarnzip COMMAND --help' for the options of a command.\n"
+                 "tarnzip -t, -l and -d stand for test, list and expand.\n\n" TOOL_EXIT_HELP);
 }
 
 // The library's message boxes become error lines of the tool.

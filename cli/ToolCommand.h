@@ -20,9 +20,9 @@ constexpr int TOOL_EXIT_USAGE = 2;   // usage error, a bad parameter value inclu
 constexpr int TOOL_EXIT_STOPPED = 3; // a history job stopped at a day without files
 
 // The scheme as the help texts and the man page state it.
-#define TOOL_EXIT_HELP                                                                                         \
-    "Exit status: 0 done, 1 a file failed (test: a file is damaged or no\n"                                    \
-    "container), 2 usage error or a bad parameter value, 3 a history job stopped\n"                            \
+#define TOOL_EXIT_HELP                                                                                                 \
+    "Exit status: 0 done, 1 a file failed (test: a file is damaged or no\n"                                            \
+    "container), 2 usage error or a bad parameter value, 3 a history job stopped\n"                                    \
     "at a day without files.\n"
 
 constexpr const char TOOL_VERSION[] = "tarnzip " TARNZIP_VERSION;

@@ -49,8 +49,7 @@ const char COMPRESS_HELP[] =
     "Output to a pipe is spooled in a temporary file in $TMPDIR first (the\n"
     "container's header needs both sizes before the payload).\n\n" TOOL_EXIT_HELP;
 
-const char EXPAND_USAGE[] =
-    "usage: tarnzip expand [-cfkqrv] [--rm] [-o DST] [--threads N] [--progress] [FILE...]\n";
+const char EXPAND_USAGE[] = "usage: tarnzip expand [-cfkqrv] [--rm] [-o DST] [--threads N] [--progress] [FILE...]\n";
 const char EXPAND_HELP[] =
     "Expands each FILE, whatever codec its header names: NAME.hsz gives\n"
     "NAME.hst, NAME.tz gives NAME, and any other name gains \".out\". A FILE of\n"
@@ -189,7 +188,9 @@ class CTranscodeRun {
 public:
     explicit CTranscodeRun(const TranscodeOptions& options)
         : m_options(options),
-          m_line(options.bQuiet ? PROGRESS_NEVER : options.bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO),
+          m_line(options.bQuiet      ? PROGRESS_NEVER
+                 : options.bProgress ? PROGRESS_ALWAYS
+                                     : PROGRESS_AUTO),
           m_progress(m_line)
     {
         SetTranscodeProgress(&m_progress);
@@ -213,8 +214,7 @@ private:
         ToolError(text);
         m_bFailed = true;
     }
-    void Report(const std::string& name, const std::string& target, const TranscodeResult& result,
-                double dSeconds);
+    void Report(const std::string& name, const std::string& target, const TranscodeResult& result, double dSeconds);
     bool ToStandardOutput(const std::string& source) const
     {
         return m_options.bStdout || m_options.output == STDIO_NAME ||
@@ -333,8 +333,8 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
         if (!pStamp->bValid || !now.bValid || now.nSize != pStamp->nSize || now.time != pStamp->time)
             return Fail(DisplayName(name) + ": changed while it was read; it was kept");
         if (!TzDeleteFile(source.c_str()))
-            return Fail(DisplayName(name) + ": written to " + DisplayName(target) +
-                        ", but it could not be removed (" + TzOsErrorText(TzLastOsError()) + ")");
+            return Fail(DisplayName(name) + ": written to " + DisplayName(target) + ", but it could not be removed (" +
+                        TzOsErrorText(TzLastOsError()) + ")");
     }
     Report(name, target, result, elapsed.count());
 }
@@ -351,8 +351,8 @@ void CTranscodeRun::Report(const std::string& name, const std::string& target, c
     const uint64_t nCompressed = m_options.bCompress ? nTarget : nSource;
     const uint64_t nExpanded = m_options.bCompress ? nSource : nTarget;
     std::fprintf(out, "%s %s -> %s (%llu -> %llu bytes, %s)", m_options.bCompress ? "compressed" : "expanded",
-                 Shown(name).c_str(), Shown(target).c_str(),
-                 (unsigned long long)nSource, (unsigned long long)nTarget, RatioText(nCompressed, nExpanded).c_str());
+                 Shown(name).c_str(), Shown(target).c_str(), (unsigned long long)nSource, (unsigned long long)nTarget,
+                 RatioText(nCompressed, nExpanded).c_str());
     if (m_options.bVerbose)
         std::fprintf(out, ", %.1f MB/s, %.2f s", dSeconds > 0 ? (double)result.nDataBytes / dSeconds / 1e6 : 0.0,
                      dSeconds);

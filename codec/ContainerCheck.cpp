@@ -20,8 +20,11 @@ constexpr UINT CHECK_LZSS_END_BITS = 13;
 class CCheckCopy : public CBlockCopy {
 public:
     CCheckCopy(uint64_t nTotal, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext, CONTAINER_DATA_PROC pfnData)
-        : m_block((size_t)std::min<uint64_t>(CHECK_BLOCK_SIZE, std::max<uint64_t>(nTotal, 1))), m_nTotal(nTotal),
-          m_pfnProgress(pfnProgress), m_pContext(pContext), m_pfnData(pfnData)
+        : m_block((size_t)std::min<uint64_t>(CHECK_BLOCK_SIZE, std::max<uint64_t>(nTotal, 1))),
+          m_nTotal(nTotal),
+          m_pfnProgress(pfnProgress),
+          m_pContext(pContext),
+          m_pfnData(pfnData)
     {
     }
 
@@ -136,8 +139,8 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
         return CONTAINER_WHOLE;
     }
     const UINT nEndCode = m_nType == COMPRESS_LZW ? LZW_CODE_END : 0;
-    UINT nEndBits =
-        m_nType == COMPRESS_LZW ? static_cast<CLzwFile*>(reader.get())->NextCodeBits() : CHECK_LZSS_END_BITS;
+    UINT nEndBits = m_nType == COMPRESS_LZW ? static_cast<CLzwFile*>(reader.get())->NextCodeBits()
+                                            : CHECK_LZSS_END_BITS;
     // The LZW writer names its last string even when there was none: an
     // empty stream is code 0 and then the end code, both of 9 bits.
     if (m_nType == COMPRESS_LZW && m_nDeclaredData == 0)

@@ -38,16 +38,16 @@ class CContainerCheck {
 public:
     // Checks the file; the members tell the result. pContext goes to both
     // procedures, either of which may be null.
-    ContainerVerdict Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress = nullptr,
-                         void* pContext = nullptr, CONTAINER_DATA_PROC pfnData = nullptr);
+    ContainerVerdict Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress = nullptr, void* pContext = nullptr,
+                         CONTAINER_DATA_PROC pfnData = nullptr);
 
     ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
-    int m_nType = -1;               // the compression type of the magic
-    uint64_t m_nFileBytes = 0;      // size of the file
-    uint64_t m_nDeclaredData = 0;   // the header's uncompressed size
+    int m_nType = -1;                // the compression type of the magic
+    uint64_t m_nFileBytes = 0;       // size of the file
+    uint64_t m_nDeclaredData = 0;    // the header's uncompressed size
     uint64_t m_nDeclaredPayload = 0; // the header's payload size
-    uint64_t m_nDataBytes = 0;      // data bytes the stream delivered
-    uint64_t m_nDetail = 0;         // see the verdicts
+    uint64_t m_nDataBytes = 0;       // data bytes the stream delivered
+    uint64_t m_nDetail = 0;          // see the verdicts
     long m_lOsError = 0;
 
 private:

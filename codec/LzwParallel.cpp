@@ -41,8 +41,8 @@ constexpr uint64_t LZW_FULL_RUN_BITS = FullRunBits();
 // The most bits a run's scan reads before it stops, valid or not: its first
 // code, a string for each entry the table can take, the widen codes up to 15
 // bits and one code more (the reset, or the one it stops at).
-constexpr uint64_t LZW_RUN_MAX_BITS =
-    (1 + (LZW_TABLE_SIZE - LZW_FIRST_CODE) + (LZW_MAX_BITS - LZW_MIN_BITS) + 1) * (uint64_t)LZW_MAX_BITS;
+constexpr uint64_t LZW_RUN_MAX_BITS = (1 + (LZW_TABLE_SIZE - LZW_FIRST_CODE) + (LZW_MAX_BITS - LZW_MIN_BITS) + 1) *
+                                      (uint64_t)LZW_MAX_BITS;
 // A run's payload as read: from the byte of its first bit, all it can use.
 constexpr UINT LZW_RUN_BYTES = (UINT)((7 + LZW_RUN_MAX_BITS + 7) / 8);
 // The scan loads 8 bytes at a time.
@@ -182,8 +182,7 @@ struct CLzwParallelState {
     bool m_bNoMemory = false;
 
     CLzwParallelState(CLzwParallel& owner, CCompressedFile& reader)
-        : m_owner(owner), m_reader(reader),
-          m_nPayloadBits((uint64_t)(reader.FileLength() - COMPRESS_HEADER_SIZE) * 8)
+        : m_owner(owner), m_reader(reader), m_nPayloadBits((uint64_t)(reader.FileLength() - COMPRESS_HEADER_SIZE) * 8)
     {
     }
 

@@ -84,9 +84,7 @@ void CMemoryChannel::Write(const void* pData, UINT nCount)
 
 ULONGLONG CMemoryChannel::Seek(LONGLONG lOffset, UINT nFrom)
 {
-    const LONGLONG lBase = nFrom == CFile::end       ? (LONGLONG)GetLength()
-                           : nFrom == CFile::current ? (LONGLONG)m_nPos
-                                                     : 0;
+    const LONGLONG lBase = nFrom == CFile::end ? (LONGLONG)GetLength() : nFrom == CFile::current ? (LONGLONG)m_nPos : 0;
     if (lBase + lOffset < 0)
         throw CFileException(CFileException::genericException, 0, nullptr);
     m_nPos = (size_t)(lBase + lOffset);

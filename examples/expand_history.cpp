@@ -19,7 +19,7 @@ int main(int argc, char** argv)
                   << " bytes of data in " << header.file_size << '\n';
 
         std::ifstream in(argv[1], std::ios::binary);
-        std::vector<std::uint8_t> packed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<std::uint8_t> packed {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::vector<std::uint8_t> data = tarnzip::decode(packed);
 
         // On the disk in one call: tarnzip::expand_file(argv[1], argv[2]).

@@ -31,12 +31,9 @@ struct Key {
 };
 
 const Key g_keys[] = {
-    {TZTEXT("Language"), TZTEXT("CultureName")},
-    {TZTEXT("language"), TZTEXT("culturename")},
-    {TZTEXT("OEM"), TZTEXT("CompanyID")},
-    {TZTEXT("OEM"), TZTEXT("ProductName")},
-    {TZTEXT("Install"), TZTEXT("Version")},
-    {TZTEXT(""), TZTEXT("")},
+    {TZTEXT("Language"), TZTEXT("CultureName")}, {TZTEXT("language"), TZTEXT("culturename")},
+    {TZTEXT("OEM"), TZTEXT("CompanyID")},        {TZTEXT("OEM"), TZTEXT("ProductName")},
+    {TZTEXT("Install"), TZTEXT("Version")},      {TZTEXT(""), TZTEXT("")},
 };
 
 } // namespace

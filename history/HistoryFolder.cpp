@@ -227,7 +227,9 @@ HistoryScanResult CHistoryFolder::Scan(const WCHAR* pszFolder, const HistoryFold
             TzFolderEntry key;
             key.strName = archive;
             if (std::binary_search(entries.begin(), entries.end(), key,
-                                   [](const TzFolderEntry& a, const TzFolderEntry& b) { return a.strName < b.strName; }))
+                                   [](const TzFolderEntry& a, const TzFolderEntry& b) {
+                                       return a.strName < b.strName;
+                                   }))
                 ++m_forecast.nReplaced;
         }
         if (nGroup < 0) {

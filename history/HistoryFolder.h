@@ -58,8 +58,8 @@ struct HistoryOddName {
 
 struct HistoryGroupDays {
     int nGroup = 0;
-    std::vector<HistoryDayFiles> days;  // one per day of the range
-    std::vector<HistoryOddName> odd;    // the group's odd names, by name
+    std::vector<HistoryDayFiles> days; // one per day of the range
+    std::vector<HistoryOddName> odd;   // the group's odd names, by name
 };
 
 // What tonight's compression job with a number of days would take.
@@ -92,10 +92,10 @@ struct HistoryFolderTotals {
 };
 
 struct HistoryFolderOptions {
-    int nGroup = -1;                    // negative: every group
-    const WCHAR* pszFrom = nullptr;     // first day, as a job's date text; null: the oldest day found
-    int nRangeDays = 0;                 // with pszFrom: days of the range (at least 1)
-    int nJobDays = 0;                   // more than 0: forecast the compression job with these days
+    int nGroup = -1;                // negative: every group
+    const WCHAR* pszFrom = nullptr; // first day, as a job's date text; null: the oldest day found
+    int nRangeDays = 0;             // with pszFrom: days of the range (at least 1)
+    int nJobDays = 0;               // more than 0: forecast the compression job with these days
     int64_t nNow = HISTORY_NOW_CLOCK;
 };
 

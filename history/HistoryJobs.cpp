@@ -145,8 +145,7 @@ const WCHAR* HistoryKeepText(HistoryKeepReason nKeep)
     return TZTEXT("");
 }
 
-TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget,
-                                              TranscodeResult* pResult)
+TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
 {
     TzFileInfo archive, plain;
     if (!TzGetFileInfo(pszTarget, &archive, FALSE) || archive.nKind != TZ_FILE_REGULAR ||

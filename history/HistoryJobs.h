@@ -48,9 +48,9 @@ enum HistorySkipReason {
 // file counts as failed.
 enum HistoryKeepReason {
     HISTORY_KEEP_NONE,
-    HISTORY_KEEP_CHANGED,       // written to, cut or replaced while it was compressed
-    HISTORY_KEEP_ARCHIVE_MORE,  // the compressed file there is whole and holds more data
-    HISTORY_KEEP_NOT_REGULAR,   // the name is a link (or something else): never read nor deleted
+    HISTORY_KEEP_CHANGED,      // written to, cut or replaced while it was compressed
+    HISTORY_KEEP_ARCHIVE_MORE, // the compressed file there is whole and holds more data
+    HISTORY_KEEP_NOT_REGULAR,  // the name is a link (or something else): never read nor deleted
 };
 
 // The user's text for a reason ("changed while it was compressed; kept").
@@ -69,11 +69,11 @@ enum HistoryStopReason {
 struct HistoryFileEvent {
     HistoryOutcome nOutcome = HISTORY_SKIPPED;
     HistorySkipReason nSkip = HISTORY_SKIP_NONE;
-    const WCHAR* pszName = nullptr;           // the name the search found
-    const WCHAR* pszSource = nullptr;         // full paths; null when skipped before they were made
+    const WCHAR* pszName = nullptr;   // the name the search found
+    const WCHAR* pszSource = nullptr; // full paths; null when skipped before they were made
     const WCHAR* pszTarget = nullptr;
-    const TranscodeResult* pResult = nullptr; // done or failed: what the transcoder did
-    long lDeleteError = 0;                    // compressed, but the history file could not be deleted
+    const TranscodeResult* pResult = nullptr;    // done or failed: what the transcoder did
+    long lDeleteError = 0;                       // compressed, but the history file could not be deleted
     HistoryKeepReason nKeep = HISTORY_KEEP_NONE; // failed: kept for this reason (pResult may tell of success)
     // A rehearsal: nothing was written nor deleted, and HISTORY_DONE is what
     // the job would do: write the target (replacing the file there when
@@ -107,8 +107,7 @@ BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, Transco
 // under the target's name compares with the history file
 // (TRANSCODE_ARCHIVE_UNUSABLE also when there is none); for MORE and SAME,
 // pResult as CompressHistoryFile leaves it.
-TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget,
-                                              TranscodeResult* pResult);
+TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult);
 
 // One compressed history file's expansion: HISTORY_SKIPPED, with nothing
 // written, when the history file is there already; otherwise HISTORY_DONE

@@ -112,8 +112,7 @@ int64_t NextHistoryDay(int64_t t)
 BOOL IsLiveHistoryDate(const HistoryDate& date, int64_t nNow)
 {
     int64_t t, nToday;
-    if (!IsValidHistoryDate(date) || !MidnightOf(date.nYear, date.nMonth, date.nDay, &t) ||
-        !StartOfDay(nNow, &nToday))
+    if (!IsValidHistoryDate(date) || !MidnightOf(date.nYear, date.nMonth, date.nDay, &t) || !StartOfDay(nNow, &nToday))
         return FALSE;
     return t >= nToday && t < NextHistoryDay(NextHistoryDay(nToday));
 }

@@ -67,8 +67,7 @@ private:
 
 // The job works on a copy of the record: it adds the folder's separator to
 // the path in place.
-template <class Job>
-HistoryJobPlan Plan(const HistoryJobRecord& job, int64_t nNow, Job pfnJob)
+template <class Job> HistoryJobPlan Plan(const HistoryJobRecord& job, int64_t nNow, Job pfnJob)
 {
     std::vector<WCHAR> path(job.pszPath, job.pszPath + job.nPathChars);
     HistoryJobRecord copy = job;

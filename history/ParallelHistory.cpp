@@ -26,8 +26,8 @@ struct CPlannedFile {
     TranscodeResult result;
     BOOL bCompressed = FALSE;
     HistoryOutcome nExpanded = HISTORY_FAILED;
-    bool bDone = false;    // under the work's lock
-    bool bHanded = false;  // the job's thread only
+    bool bDone = false;   // under the work's lock
+    bool bHanded = false; // the job's thread only
 
     void Run(HistoryJobKind nKind)
     {
@@ -270,11 +270,13 @@ HistoryJobResult RunHistoryJobParallel(HISTORY_JOB_PROC pfnJob, HISTORY_PLAN_PRO
 HistoryJobResult CompressAgedHistoryParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
                                              int64_t nNow)
 {
-    return RunHistoryJobParallel(CompressAgedHistory, PlanAgedHistory, HISTORY_JOB_COMPRESS, job, pObserver, nJobs, nNow);
+    return RunHistoryJobParallel(CompressAgedHistory, PlanAgedHistory, HISTORY_JOB_COMPRESS, job, pObserver, nJobs,
+                                 nNow);
 }
 
 HistoryJobResult DecompressHistoryRangeParallel(HistoryJobRecord& job, CHistoryObserver* pObserver, UINT nJobs,
                                                 int64_t nNow)
 {
-    return RunHistoryJobParallel(DecompressHistoryRange, PlanHistoryRange, HISTORY_JOB_EXPAND, job, pObserver, nJobs, nNow);
+    return RunHistoryJobParallel(DecompressHistoryRange, PlanHistoryRange, HISTORY_JOB_EXPAND, job, pObserver, nJobs,
+                                 nNow);
 }

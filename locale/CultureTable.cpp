@@ -15,6 +15,8 @@ struct CultureRow {
 // Sorted by identifier: 66 primary-language identifiers, then 161 full
 // language identifiers. 0x0C0A (Spanish, modern sort) is not a row; Spain is
 // keyed by 0x040A alone.
+// Four rows a line keep the table short enough to read.
+// clang-format off
 const CultureRow g_cultures[] = {
     {0x0001, TZTEXT("ar")}, {0x0002, TZTEXT("bg")}, {0x0003, TZTEXT("ca")}, {0x0004, TZTEXT("zh-CHS")},
     {0x0005, TZTEXT("cs")}, {0x0006, TZTEXT("da")}, {0x0007, TZTEXT("de")}, {0x0008, TZTEXT("el")},
@@ -74,6 +76,7 @@ const CultureRow g_cultures[] = {
     {0x400A, TZTEXT("es-BO")}, {0x440A, TZTEXT("es-SV")}, {0x480A, TZTEXT("es-HN")}, {0x4C0A, TZTEXT("es-NI")},
     {0x500A, TZTEXT("es-PR")}, {0x7C04, TZTEXT("zh-CHT")}, {0x7C1A, TZTEXT("sr")},
 };
+// clang-format on
 
 const WCHAR g_szNoCulture[] = {0};
 

@@ -102,8 +102,8 @@ WCHAR* GetHostProductName(const WCHAR* pszIniPath, WCHAR* pszOut, size_t nOutCha
     TzStrCopy(pszOut, nOutChars, szProduct);
     if (bWithVersion) {
         WCHAR szVersion[HOST_VERSION_CHARS];
-        TzGetPrivateProfileString(TZTEXT("Install"), TZTEXT("Version"), TZTEXT("6.1"), szVersion,
-                                  HOST_VERSION_CHARS, pszIniPath);
+        TzGetPrivateProfileString(TZTEXT("Install"), TZTEXT("Version"), TZTEXT("6.1"), szVersion, HOST_VERSION_CHARS,
+                                  pszIniPath);
         TzStrCat(pszOut, nOutChars, TZTEXT(" v"));
         TzStrCat(pszOut, nOutChars, szVersion);
     }
@@ -139,8 +139,8 @@ WCHAR* HostSettingsFolderOf(const WCHAR* pszModulePath, WCHAR* pszBuffer, size_t
         }
 
         WCHAR* pszKnown = nullptr;
-        const bool bKnown =
-            SUCCEEDED(LateSHGetKnownFolderPath(&TZ_FOLDERID_LOCAL_APPDATA, 0, nullptr, &pszKnown)) && pszKnown;
+        const bool bKnown = SUCCEEDED(LateSHGetKnownFolderPath(&TZ_FOLDERID_LOCAL_APPDATA, 0, nullptr, &pszKnown)) &&
+                            pszKnown;
         if (bKnown)
             StoreUserFolder(pszKnown, szProductFolder, pszBuffer, nBufferChars);
         // The caller frees the path whether the query succeeded or not.

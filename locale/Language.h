@@ -56,11 +56,11 @@ void CallRemoveLocalizedLanguage(void* pCallback);
 BOOL IsCultureName(const WCHAR* pszCulture);
 
 enum LanguageLibraryChoice {
-    LANGUAGE_LIBRARY_FILE,       // the file to load, which may be missing
-    LANGUAGE_OWN_ENGLISH,        // "en-US": the module's own resources
-    LANGUAGE_OWN_NO_FOLDER,      // the module path has no separator
-    LANGUAGE_OWN_NO_NAME,        // the file name is empty without its extension
-    LANGUAGE_OWN_PATH_TOO_LONG,  // the library's path would not fit
+    LANGUAGE_LIBRARY_FILE,      // the file to load, which may be missing
+    LANGUAGE_OWN_ENGLISH,       // "en-US": the module's own resources
+    LANGUAGE_OWN_NO_FOLDER,     // the module path has no separator
+    LANGUAGE_OWN_NO_NAME,       // the file name is empty without its extension
+    LANGUAGE_OWN_PATH_TOO_LONG, // the library's path would not fit
 };
 
 // Where the language library for pszCulture lies, for the module file at

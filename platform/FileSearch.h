@@ -36,10 +36,7 @@ public:
         return m_nCurrent < m_names.size();
     }
     // The current name, without its folder; empty when there is none.
-    const WCHAR* GetFileName() const
-    {
-        return m_nCurrent < m_names.size() ? m_names[m_nCurrent].c_str() : TZTEXT("");
-    }
+    const WCHAR* GetFileName() const { return m_nCurrent < m_names.size() ? m_names[m_nCurrent].c_str() : TZTEXT(""); }
     void Close()
     {
         m_names.clear();

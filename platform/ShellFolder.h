@@ -29,7 +29,9 @@ struct GUID {
 #endif
 
 // FOLDERID_LocalAppData {F1B32785-6FBA-4FCF-9D55-7B8E7F157091}.
-inline constexpr GUID TZ_FOLDERID_LOCAL_APPDATA = {0xF1B32785, 0x6FBA, 0x4FCF,
+inline constexpr GUID TZ_FOLDERID_LOCAL_APPDATA = {0xF1B32785,
+                                                   0x6FBA,
+                                                   0x4FCF,
                                                    {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
 // CSIDL_LOCAL_APPDATA, the same folder for the older query.
 constexpr int TZ_CSIDL_LOCAL_APPDATA = 0x001C;
@@ -39,10 +41,9 @@ constexpr DWORD TZ_SHGFP_TYPE_CURRENT = 0;
 // SHGetKnownFolderPath: the path is allocated by the callee and freed by
 // the caller with TzCoTaskMemFree.
 typedef HRESULT(TZ_WINAPI* PFN_SHGETKNOWNFOLDERPATH)(const GUID* pFolderId, DWORD dwFlags, HANDLE hToken,
-                                                   WCHAR** ppszPath);
+                                                     WCHAR** ppszPath);
 // SHGetFolderPathW: the path goes into a buffer of 260 characters.
-typedef HRESULT(TZ_WINAPI* PFN_SHGETFOLDERPATHW)(HWND hWnd, int nFolder, HANDLE hToken, DWORD dwFlags,
-                                               WCHAR* pszPath);
+typedef HRESULT(TZ_WINAPI* PFN_SHGETFOLDERPATHW)(HWND hWnd, int nFolder, HANDLE hToken, DWORD dwFlags, WCHAR* pszPath);
 
 // Loads the shell library; null when it cannot be had.
 HMODULE TzLoadShellLibrary();

@@ -134,8 +134,7 @@ std::string TzToUtf8(const WCHAR* psz)
         return out;
     for (size_t i = 0; psz[i]; ++i) {
         uint32_t c = (uint16_t)psz[i];
-        if (c >= 0xD800 && c <= 0xDBFF && (uint16_t)psz[i + 1] >= 0xDC00 &&
-            (uint16_t)psz[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && (uint16_t)psz[i + 1] >= 0xDC00 && (uint16_t)psz[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + ((uint16_t)psz[i + 1] - 0xDC00);
             ++i;
         } else if (c >= TZ_ESCAPED_BYTE_FIRST && c <= TZ_ESCAPED_BYTE_LAST) {

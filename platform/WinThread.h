@@ -58,9 +58,8 @@ private:
 
 // Creates a thread object running pfnProc(pParam). With CREATE_SUSPENDED the
 // thread waits for ResumeThread. Null when no thread can be created.
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam,
-                           int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
-                           DWORD dwCreateFlags = 0, void* pSecurity = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam, int nPriority = THREAD_PRIORITY_NORMAL,
+                           UINT nStackSize = 0, DWORD dwCreateFlags = 0, void* pSecurity = nullptr);
 
 // Disposes of the object of a thread that has ended or is about to end, so
 // that no thread of the module outlives its owner's hold on it. Windows

@@ -88,8 +88,7 @@ int CTarnZipApp::StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, 
         return ZIP_START_BUSY;
     // A cut path would name another file, and batch jobs delete files: a
     // text that does not fit refuses the whole call.
-    if (!Fits(pszStartDate, ZIP_DATE_CHARS) || !Fits(pszPath, ZIP_PATH_CHARS) ||
-        !Fits(pszTargetPath, ZIP_PATH_CHARS) ||
+    if (!Fits(pszStartDate, ZIP_DATE_CHARS) || !Fits(pszPath, ZIP_PATH_CHARS) || !Fits(pszTargetPath, ZIP_PATH_CHARS) ||
         !HasJobTexts(nOperation, nMode, pszStartDate, pszPath, pszTargetPath))
         return ZIP_START_BAD_TEXT;
 

@@ -20,8 +20,8 @@ public:
     // or a null text in a field the job uses, ZIP_START_NO_THREAD when no
     // thread could be created. A null text the job does not use leaves its
     // field alone.
-    int StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
-                 const WCHAR* pszTargetPath, int nGroup, int nDays);
+    int StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath, const WCHAR* pszTargetPath,
+                 int nGroup, int nDays);
     int GetStatus();
     void SetStatus(int nStatus);
 

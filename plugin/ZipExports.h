@@ -16,9 +16,8 @@ extern "C" {
 #define TARNZIP_CALL
 #endif
 
-TARNZIP_EXPORT int TARNZIP_CALL ZipFunction(int nOperation, int nMode, const WCHAR* pszStartDate,
-                                            const WCHAR* pszPath, const WCHAR* pszTargetPath, int nGroup,
-                                            int nDays);
+TARNZIP_EXPORT int TARNZIP_CALL ZipFunction(int nOperation, int nMode, const WCHAR* pszStartDate, const WCHAR* pszPath,
+                                            const WCHAR* pszTargetPath, int nGroup, int nDays);
 TARNZIP_EXPORT int TARNZIP_CALL GetZipStatus(void);
 // Applies a culture ("de-DE"; null counts as empty): loads its language
 // library and makes it the module's resource handle (locale/Language.h).

@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,8 +75,7 @@ ScratchFolder::ScratchFolder()
 #ifdef _WIN32
     // Unique across the test programs that CTest runs side by side.
     static int nCounter = 0;
-    m_path = base.substr(0, base.size() - 6) + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++nCounter);
+    m_path = base.substr(0, base.size() - 6) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++nCounter);
     std::filesystem::create_directories(m_path);
 #else
     m_path = mkdtemp(name.data());

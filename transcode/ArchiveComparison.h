@@ -24,7 +24,7 @@ public:
     uint64_t m_nPlainBytes = 0;
     bool m_bPlainFailed = false; // reading the plain file failed: m_lPlainError
     long m_lPlainError = 0;
-    bool m_bDiffers = false;     // same size, other bytes from m_nDifferAt on
+    bool m_bDiffers = false; // same size, other bytes from m_nDifferAt on
     uint64_t m_nDifferAt = 0;
 
 private:

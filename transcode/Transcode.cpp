@@ -190,8 +190,7 @@ BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget)
     return TRUE;
 }
 
-static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result,
-                      UINT nThreads)
+static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result, UINT nThreads)
 {
     // Declared first, so that it goes last: every handle on the temporary
     // file is closed before it is removed.
@@ -308,8 +307,7 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     return TRUE;
 }
 
-BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult,
-                     UINT nThreads)
+BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult, UINT nThreads)
 {
     TranscodeResult localResult;
     TranscodeResult& result = pResult ? *pResult : localResult;

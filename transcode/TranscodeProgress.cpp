@@ -4,7 +4,7 @@
 
 namespace {
 
-std::atomic<CTranscodeProgress*> g_pListener{nullptr};
+std::atomic<CTranscodeProgress*> g_pListener {nullptr};
 
 } // namespace
 

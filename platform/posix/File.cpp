@@ -89,8 +89,8 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
     std::string path = TzToUtf8(pszFileName);
     // Not blocking on open: a named pipe under the name would wait for a
     // writer forever, and the job with it. Only regular files are ours.
-    int fd = path.empty() ? (errno = ENOENT, -1) : ::open(path.c_str(), nFlags | O_CLOEXEC | O_NONBLOCK,
-                                                                 (nFlags & O_EXCL) ? 0600 : 0666);
+    int fd = path.empty() ? (errno = ENOENT, -1)
+                          : ::open(path.c_str(), nFlags | O_CLOEXEC | O_NONBLOCK, (nFlags & O_EXCL) ? 0600 : 0666);
     if (fd >= 0) {
         struct stat st;
         const bool bStat = fstat(fd, &st) == 0;
@@ -141,8 +141,7 @@ void CFile::CopyAttributes(const TzFileInfo& from)
     // Owner first: changing it clears the set-id bits, and a group the
     // process cannot give must not get the source's group permissions.
     UINT nMode = from.nMode & 0777;
-    if (::fchown(fd, (uid_t)from.nOwner, (gid_t)from.nGroup) != 0 &&
-        ::fchown(fd, (uid_t)-1, (gid_t)from.nGroup) != 0)
+    if (::fchown(fd, (uid_t)from.nOwner, (gid_t)from.nGroup) != 0 && ::fchown(fd, (uid_t)-1, (gid_t)from.nGroup) != 0)
         nMode &= ~070u;
     ::fchmod(fd, (mode_t)nMode);
     struct timespec times[2];

@@ -69,8 +69,7 @@ BOOL TzRememberModuleFile(HMODULE hModule, const char* pszLoaderName)
     if (!hModule || !pszLoaderName || !*pszLoaderName)
         return FALSE;
     const char* pszSlash = std::strrchr(pszLoaderName, '/');
-    const std::string folder = !pszSlash ? "." : pszSlash == pszLoaderName ? "/"
-                                                 : std::string(pszLoaderName, pszSlash);
+    const std::string folder = !pszSlash ? "." : pszSlash == pszLoaderName ? "/" : std::string(pszLoaderName, pszSlash);
     const char* pszFile = pszSlash ? pszSlash + 1 : pszLoaderName;
     char szFolder[PATH_MAX];
     if (!::realpath(folder.c_str(), szFolder))

@@ -77,8 +77,7 @@ UINT TzProcessorCount()
 void TzSleep(UINT nMilliseconds)
 {
     timespec t {(time_t)(nMilliseconds / 1000), (long)(nMilliseconds % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 DWORD TzProcessId()

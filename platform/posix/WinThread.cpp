@@ -58,8 +58,7 @@ BOOL CWinThread::HasEnded() const
     return m_nEndState.load() == THREAD_ENDED;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam, int, UINT nStackSize,
-                           DWORD dwCreateFlags, void*)
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam, int, UINT nStackSize, DWORD dwCreateFlags, void*)
 {
     CWinThread* pThread = new (std::nothrow) CWinThread(pfnProc, pParam);
     if (!pThread)

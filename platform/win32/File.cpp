@@ -23,8 +23,8 @@ std::string TzOsErrorText(long lOsError)
     if (lOsError == TZ_ERROR_NOT_A_FILE)
         return "not a regular file";
     WCHAR szText[512];
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)lOsError,
-                             0, szText, sizeof szText / sizeof szText[0], nullptr);
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)lOsError, 0,
+                             szText, sizeof szText / sizeof szText[0], nullptr);
     while (n > 0 && (szText[n - 1] == L'\r' || szText[n - 1] == L'\n' || szText[n - 1] == L' '))
         --n;
     if (n == 0)

@@ -6,8 +6,9 @@ namespace {
 
 HANDLE StdHandle(TzStdStreamId nStream)
 {
-    return GetStdHandle(nStream == TZ_STDIN ? STD_INPUT_HANDLE
-                                            : nStream == TZ_STDOUT ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    return GetStdHandle(nStream == TZ_STDIN    ? STD_INPUT_HANDLE
+                        : nStream == TZ_STDOUT ? STD_OUTPUT_HANDLE
+                                               : STD_ERROR_HANDLE);
 }
 
 } // namespace

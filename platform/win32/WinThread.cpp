@@ -69,8 +69,8 @@ BOOL CWinThread::HasEnded() const
     return m_nEndState.load() == THREAD_ENDED;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam, int nPriority, UINT nStackSize,
-                           DWORD dwCreateFlags, void* pSecurity)
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam, int nPriority, UINT nStackSize, DWORD dwCreateFlags,
+                           void* pSecurity)
 {
     CWinThread* pThread = new (std::nothrow) CWinThread(pfnProc, pParam);
     if (!pThread)
@@ -78,8 +78,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnProc, LPVOID pParam, int nPriority,
     // Always created suspended: the handle must be in the object before the
     // thread can run and end.
     DWORD dwThreadId = 0;
-    pThread->m_hThread = CreateThread(static_cast<LPSECURITY_ATTRIBUTES>(pSecurity), nStackSize,
-                                      &CWinThread::Entry, pThread, CREATE_SUSPENDED, &dwThreadId);
+    pThread->m_hThread = CreateThread(static_cast<LPSECURITY_ATTRIBUTES>(pSecurity), nStackSize, &CWinThread::Entry,
+                                      pThread, CREATE_SUSPENDED, &dwThreadId);
     if (!pThread->m_hThread) {
         delete pThread;
         return nullptr;

@@ -116,8 +116,10 @@ TEST_F(FileFunctionsTest, ReadHeaderReportsCodecAndSizes)
 
 TEST_F(FileFunctionsTest, PathsAreUnicode)
 {
-    const std::filesystem::path plain = std::filesystem::path(folder.Path()) / std::filesystem::u8path("Größe 温度.hst");
-    const std::filesystem::path packed = std::filesystem::path(folder.Path()) / std::filesystem::u8path("Größe 温度.hsz");
+    const std::filesystem::path plain = std::filesystem::path(folder.Path()) /
+                                        std::filesystem::u8path("Größe 温度.hst");
+    const std::filesystem::path packed = std::filesystem::path(folder.Path()) /
+                                         std::filesystem::u8path("Größe 温度.hsz");
     {
         std::ofstream out(plain, std::ios::binary);
         out << "temperature 21.5";

@@ -54,7 +54,10 @@ struct ToolFolder {
         for (int nBack = 4; nBack >= 0; --nBack)
             Write(nBack, true, false);
         WriteWholeFile(folder / "0A15\x01\"31.hst", BytesOf("odd"));
-        WriteWholeFile(folder / "0A15\xe9" "301.hst", BytesOf("not UTF-8"));
+        WriteWholeFile(folder /
+                           "0A15\xe9"
+                           "301.hst",
+                       BytesOf("not UTF-8"));
     }
     std::string Dir() const { return "'" + folder.Path() + "'"; }
 };
@@ -80,7 +83,10 @@ TEST(HistoryToolTest, StatusAsJsonOnAPipe)
     ASSERT_EQ(2u, status["odd_names"].size());
     EXPECT_EQ("0A15\x01\"31.hst", status["odd_names"][0]["name"]);
     EXPECT_NE(std::string::npos, run.out.find(R"("0A15\u0001\"31.hst")"));
-    EXPECT_EQ("0A15\xEF\xBF\xBD" "301.hst", status["odd_names"][1]["name"]);
+    EXPECT_EQ(
+        "0A15\xEF\xBF\xBD"
+        "301.hst",
+        status["odd_names"][1]["name"]);
 }
 
 TEST(HistoryToolTest, StatusTextHasNoColourOnAPipe)
@@ -98,10 +104,11 @@ TEST(HistoryToolTest, UsageErrorsExitWithTwo)
     ToolFolder fixture;
     const std::string dir = fixture.Dir();
     for (const std::string& args :
-         {std::string("history status"), "history status '" + fixture.folder.Path() + "/nowhere'", "history status " + dir + " --days 0",
-          "history status " + dir + " --group 256", "history status " + dir + " --from 13/01/2015 --days 3",
-          "history status " + dir + " --from 03/01/2015", "history verify " + dir + " --days 3",
-          "history verify " + dir + " --jobs 0", "history status " + dir + " --bogus"}) {
+         {std::string("history status"), "history status '" + fixture.folder.Path() + "/nowhere'",
+          "history status " + dir + " --days 0", "history status " + dir + " --group 256",
+          "history status " + dir + " --from 13/01/2015 --days 3", "history status " + dir + " --from 03/01/2015",
+          "history verify " + dir + " --days 3", "history verify " + dir + " --jobs 0",
+          "history status " + dir + " --bogus"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(2, RunTool(args).nExit);
     }

@@ -76,13 +76,14 @@ TEST(HistoryViewTest, TotalsWithTheJobsForecast)
     char szRatio[32];
     std::snprintf(szRatio, sizeof szRatio, "%.1f%%", 100 * t.dRatio);
     EXPECT_NE(std::string::npos, totals.find("bytes: " + std::to_string(t.nPlainBytes) + " in 11 history files, " +
-                                             std::to_string(t.nCompressedBytes) + " in 27 compressed history files; "
-                                             "an archive is " + szRatio + " of a history file on average\n"));
+                                             std::to_string(t.nCompressedBytes) +
+                                             " in 27 compressed history files; "
+                                             "an archive is " +
+                                             szRatio + " of a history file on average\n"));
     EXPECT_NE(std::string::npos, totals.find("\noldest plain day: 2015-03-09\n"));
-    EXPECT_NE(std::string::npos,
-              totals.find("\ntonight's job with --days 5 compresses 7 history files (" +
-                          std::to_string(view.history.GetForecast().nBytes) +
-                          " bytes, 2015-03-03 to 2015-03-13); 1 replaces the archive there\n"));
+    EXPECT_NE(std::string::npos, totals.find("\ntonight's job with --days 5 compresses 7 history files (" +
+                                             std::to_string(view.history.GetForecast().nBytes) +
+                                             " bytes, 2015-03-03 to 2015-03-13); 1 replaces the archive there\n"));
     EXPECT_NE(std::string::npos, totals.find("\nnewest archive: 2015-03-17 (0B150317.hsz)\n"));
 }
 
@@ -165,13 +166,14 @@ TEST(HistoryViewTest, VerifyReportLinesAndSummary)
     items[3].nPlainBytes = 7;
     items[3].check.m_nDataBytes = 6;
     items[3].nOutcome = HISTORY_VERIFY_STALE;
-    EXPECT_EQ("stale      0A150302.hsz: differs from 0A150302.hst from byte 100 on: made before the history file "
-              "last changed\n"
-              "damaged    0A150303.hsz: the stream ends after 10 of the 20 bytes the header declares\n"
-              "stale      0A150304.hsz: holds 6 bytes of data, 0A150304.hst 7: made before the history file last "
-              "changed\n"
-              "4 archives tested, 2 beside their history file: 1 whole, 1 damaged, 2 stale, 0 unreadable\n",
-              RenderVerifyReport(items));
+    EXPECT_EQ(
+        "stale      0A150302.hsz: differs from 0A150302.hst from byte 100 on: made before the history file "
+        "last changed\n"
+        "damaged    0A150303.hsz: the stream ends after 10 of the 20 bytes the header declares\n"
+        "stale      0A150304.hsz: holds 6 bytes of data, 0A150304.hst 7: made before the history file last "
+        "changed\n"
+        "4 archives tested, 2 beside their history file: 1 whole, 1 damaged, 2 stale, 0 unreadable\n",
+        RenderVerifyReport(items));
 
     const nlohmann::json report = nlohmann::json::parse(RenderVerifyJson(items));
     ASSERT_EQ(4u, report["archives"].size());

@@ -13,8 +13,8 @@ constexpr UINT BLOCK = 1000;
 
 class CRecordingCopy : public CBlockCopy {
 public:
-    size_t nStopAfter = SIZE_MAX;  // blocks handed on before the stop
-    size_t nFailAt = SIZE_MAX;     // the block whose hand-on raises
+    size_t nStopAfter = SIZE_MAX; // blocks handed on before the stop
+    size_t nFailAt = SIZE_MAX;    // the block whose hand-on raises
     Bytes taken;
     std::vector<UINT> sizes;
 

@@ -49,12 +49,9 @@ Written Write(const ScratchFolder& folder, int nType, const Bytes& data, const s
 }
 
 const std::function<size_t(size_t)> g_splits[] = {
-    [](size_t) { return (size_t)31999; },
-    [](size_t) { return (size_t)32000; },
-    [](size_t) { return (size_t)32001; },
-    [](size_t i) { return (size_t)(i % 2 ? 64000 : 64001); },
-    [](size_t) { return (size_t)1000000; },
-    [](size_t i) { return (size_t)(i * 7919 % 100003 + 1); },
+    [](size_t) { return (size_t)31999; },   [](size_t) { return (size_t)32000; },
+    [](size_t) { return (size_t)32001; },   [](size_t i) { return (size_t)(i % 2 ? 64000 : 64001); },
+    [](size_t) { return (size_t)1000000; }, [](size_t i) { return (size_t)(i * 7919 % 100003 + 1); },
 };
 
 TEST(ByteChannelTest, WritesOfAnySizeGiveTheFileAndProgressOfSingleBytes)

@@ -54,7 +54,8 @@ TEST_P(CodecContractTest, FactoryPicksTheClassByTypeAndByMagic)
     WriteWholeFile(folder / "packed", c.pfnCompress(BytesOf("abcabc")));
     std::unique_ptr<CCompressedFile> expected(c.pfnMake());
     std::unique_ptr<CCompressedFile> byType(CreateCompressedFile(nullptr, nullptr, c.nType));
-    std::unique_ptr<CCompressedFile> byMagic(CreateCompressedFile(folder.Wide("packed").c_str(), nullptr, COMPRESS_NONE));
+    std::unique_ptr<CCompressedFile> byMagic(
+        CreateCompressedFile(folder.Wide("packed").c_str(), nullptr, COMPRESS_NONE));
     const CCompressedFile &rExpected = *expected, &rByType = *byType, &rByMagic = *byMagic;
     EXPECT_EQ(typeid(rByType), typeid(rExpected));
     EXPECT_EQ(typeid(rByMagic), typeid(rExpected));
@@ -70,8 +71,7 @@ TEST_P(CodecContractTest, BlocksOfTheTranscoderGiveThePayloadOfOneCall)
     WriteWholeFile(folder / "plain", data);
     ASSERT_TRUE(TranscodeFileEx(folder.Wide("plain").c_str(), folder.Wide("packed").c_str(), c.nType, nullptr));
     EXPECT_TRUE(ReadWholeFile(folder / "packed") == c.pfnCompress(data));
-    ASSERT_TRUE(
-        TranscodeFileEx(folder.Wide("packed").c_str(), folder.Wide("back").c_str(), COMPRESS_NONE, nullptr));
+    ASSERT_TRUE(TranscodeFileEx(folder.Wide("packed").c_str(), folder.Wide("back").c_str(), COMPRESS_NONE, nullptr));
     EXPECT_TRUE(ReadWholeFile(folder / "back") == data);
 }
 

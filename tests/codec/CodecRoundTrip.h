@@ -78,8 +78,7 @@ template <class TCodec> Bytes CompressInCalls(const Bytes& data, const CallSizes
 
 // Expands a container with reads of the sizes split returns, until nWant
 // bytes have come or a read delivers fewer than it asked for.
-template <class TCodec>
-Bytes ExpandInCalls(const Bytes& container, size_t nWant, const CallSizes& split = nullptr)
+template <class TCodec> Bytes ExpandInCalls(const Bytes& container, size_t nWant, const CallSizes& split = nullptr)
 {
     TCodec file;
     EXPECT_TRUE(file.AttachMemory(container.data(), container.size()));

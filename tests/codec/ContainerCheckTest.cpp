@@ -52,27 +52,32 @@ const Damage g_damages[] = {
     {"last byte cut off", [](const Bytes& c) { return Bytes(c.begin(), c.end() - 1); }, {CONTAINER_PAYLOAD_SHORT}, 1},
     {"half the payload gone",
      [](const Bytes& c) { return Bytes(c.begin(), c.end() - (c.size() - COMPRESS_HEADER_SIZE) / 2 - 1); },
-     {CONTAINER_PAYLOAD_SHORT}, 0},
+     {CONTAINER_PAYLOAD_SHORT},
+     0},
     {"a byte appended",
      [](const Bytes& c) {
          Bytes d = c;
          d.push_back(0);
          return d;
      },
-     {CONTAINER_PAYLOAD_LONG}, 1},
+     {CONTAINER_PAYLOAD_LONG},
+     1},
     {"declared data one byte longer",
      [](const Bytes& c) { return WithCounters(c, Counter(c, 8) + 1, Counter(c, 12)); },
-     {CONTAINER_DATA_SHORT, CONTAINER_DATA_PAST_PAYLOAD}, 0},
+     {CONTAINER_DATA_SHORT, CONTAINER_DATA_PAST_PAYLOAD},
+     0},
     {"declared data one byte shorter",
      [](const Bytes& c) { return Counter(c, 8) ? WithCounters(c, Counter(c, 8) - 1, Counter(c, 12)) : Bytes(); },
-     {CONTAINER_DATA_LONG}, 0},
+     {CONTAINER_DATA_LONG},
+     0},
     {"payload one byte longer, padded with 0",
      [](const Bytes& c) {
          Bytes d = WithCounters(c, Counter(c, 8), Counter(c, 12) + 1);
          d.push_back(0);
          return d;
      },
-     {CONTAINER_END_MISPLACED}, 0},
+     {CONTAINER_END_MISPLACED},
+     0},
     {"payload one byte shorter, its last byte gone",
      [](const Bytes& c) {
          Bytes d = WithCounters(c, Counter(c, 8), Counter(c, 12) - 1);
@@ -81,10 +86,12 @@ const Damage g_damages[] = {
      },
      // Data bits, or the end code, are lost with it; an empty stream's
      // counters become 0 0.
-     {CONTAINER_END_MISPLACED, CONTAINER_DATA_PAST_PAYLOAD, CONTAINER_DATA_LONG, CONTAINER_HEADER_EMPTY}, 0},
+     {CONTAINER_END_MISPLACED, CONTAINER_DATA_PAST_PAYLOAD, CONTAINER_DATA_LONG, CONTAINER_HEADER_EMPTY},
+     0},
     {"declared data far longer than the payload holds",
      [](const Bytes& c) { return WithCounters(c, Counter(c, 8) + 100000, Counter(c, 12)); },
-     {CONTAINER_DATA_SHORT, CONTAINER_DATA_PAST_PAYLOAD}, 0},
+     {CONTAINER_DATA_SHORT, CONTAINER_DATA_PAST_PAYLOAD},
+     0},
     {"the last 100 payload bytes gone, the header made to match",
      [](const Bytes& c) {
          if (c.size() < COMPRESS_HEADER_SIZE + 200)
@@ -93,8 +100,12 @@ const Damage g_damages[] = {
          d.resize(d.size() - 100);
          return d;
      },
-     {CONTAINER_DATA_PAST_PAYLOAD, CONTAINER_DATA_SHORT}, 0},
-    {"cut inside the header", [](const Bytes& c) { return Bytes(c.begin(), c.begin() + 11); }, {CONTAINER_HEADER_CUT}, 0},
+     {CONTAINER_DATA_PAST_PAYLOAD, CONTAINER_DATA_SHORT},
+     0},
+    {"cut inside the header",
+     [](const Bytes& c) { return Bytes(c.begin(), c.begin() + 11); },
+     {CONTAINER_HEADER_CUT},
+     0},
     {"header never patched", [](const Bytes& c) { return WithCounters(c, 0, 0); }, {CONTAINER_HEADER_EMPTY}, 0},
 };
 

@@ -176,8 +176,8 @@ TEST(HuffmanFileTest, PayloadsMatchTheFormatExamples)
     };
     for (const Case& c : cases) {
         Bytes file = Compress(c.input);
-        EXPECT_EQ(file, Container(COMPRESS_HUFFMAN, c.payload, (uint32_t)c.input.size())) << c.name << ": "
-                                                                                           << HexOf(file);
+        EXPECT_EQ(file, Container(COMPRESS_HUFFMAN, c.payload, (uint32_t)c.input.size()))
+            << c.name << ": " << HexOf(file);
         // The last byte is written, so the end code is always whole.
         EXPECT_EQ(Expand(file, c.input.size() + 10), c.input) << c.name;
     }

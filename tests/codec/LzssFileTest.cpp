@@ -180,8 +180,7 @@ TEST(LzssFileTest, PayloadsMatchTheFormatExamples)
     };
     for (const Case& c : cases) {
         Bytes file = Compress(c.input);
-        EXPECT_EQ(file, Container(COMPRESS_LZSS, c.payload, (uint32_t)c.input.size())) << c.name << ": "
-                                                                                        << HexOf(file);
+        EXPECT_EQ(file, Container(COMPRESS_LZSS, c.payload, (uint32_t)c.input.size())) << c.name << ": " << HexOf(file);
         EXPECT_EQ(Expand(file, c.input.size()), c.input) << c.name;
     }
 
@@ -192,8 +191,8 @@ TEST(LzssFileTest, PayloadsMatchTheFormatExamples)
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
     file.WriteData(BytesOf("abc").data(), 3);
     file.Close();
-    EXPECT_EQ(ReadWholeFile(folder / "abc.lzss"),
-              Bytes({0x2A, 0x2A, 0x2B, 0x2B, 0x4C, 0x5A, 0x53, 0x53, 3, 0, 0, 0, 5, 0, 0, 0, 0xB0, 0xD8, 0xAC, 0x60, 0x00}));
+    EXPECT_EQ(ReadWholeFile(folder / "abc.lzss"), Bytes({0x2A, 0x2A, 0x2B, 0x2B, 0x4C, 0x5A, 0x53, 0x53, 3,    0,   0,
+                                                         0,    5,    0,    0,    0,    0xB0, 0xD8, 0xAC, 0x60, 0x00}));
 }
 
 // Which matches the encoder finds depends on every step of its tree,
@@ -227,8 +226,8 @@ TEST(LzssFileTest, EncoderFindsTheMatchesOfThePlainModel)
             continue;
         Bytes expected = CLzssModel().Encode(c.input);
         Bytes file = Compress(c.input);
-        EXPECT_TRUE(PayloadOf(file) == expected) << c.name << ": " << PayloadOf(file).size() << " bytes, model "
-                                                 << expected.size();
+        EXPECT_TRUE(PayloadOf(file) == expected)
+            << c.name << ": " << PayloadOf(file).size() << " bytes, model " << expected.size();
     }
 }
 

@@ -88,8 +88,8 @@ TEST(LzwFileTest, PayloadsMatchTheFormatExamples)
         EXPECT_EQ(Expand(folder, file, c.input.size()), c.input) << c.name;
     }
     Bytes abc = Compress(folder, BytesOf("abc"));
-    EXPECT_EQ(abc, Bytes({0x2A, 0x2A, 0x2B, 0x2B, 0x4C, 0x5A, 0x57, 0x20, 3, 0, 0, 0, 4, 0, 0, 0, 0x30, 0x98, 0x8C,
-                          0x70}));
+    EXPECT_EQ(abc,
+              Bytes({0x2A, 0x2A, 0x2B, 0x2B, 0x4C, 0x5A, 0x57, 0x20, 3, 0, 0, 0, 4, 0, 0, 0, 0x30, 0x98, 0x8C, 0x70}));
 }
 
 TEST(LzwFileTest, AnySplitOfWritesGivesTheSamePayload)

@@ -166,9 +166,8 @@ std::vector<std::pair<const char*, Bytes>> Inputs()
         // Strings so long that codes go out more than 1000 bytes apart.
         {"long zeros", Bytes(2500000, 0)},
         {"text", RepetitiveText(300000)},
-        {"mixed",
-         Cat({PseudoRandomBytes(50000, 1), RepetitiveText(60000), Bytes(30000, 0x55), ab, PseudoRandomBytes(90000, 2),
-              Bytes(17, 9), RepetitiveText(20000)})},
+        {"mixed", Cat({PseudoRandomBytes(50000, 1), RepetitiveText(60000), Bytes(30000, 0x55), ab,
+                       PseudoRandomBytes(90000, 2), Bytes(17, 9), RepetitiveText(20000)})},
         {"executable", exe},
     };
 }

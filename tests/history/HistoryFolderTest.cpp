@@ -146,8 +146,12 @@ TEST(HistoryFolderTest, ForecastMatchesTheCompressionJob)
         }
         std::sort(days.begin(), days.end());
         if (!days.empty()) {
-            EXPECT_EQ(days.front(), HistoryName(0, forecast.oldest.nYear, forecast.oldest.nMonth, forecast.oldest.nDay, "").substr(2));
-            EXPECT_EQ(days.back(), HistoryName(0, forecast.newest.nYear, forecast.newest.nMonth, forecast.newest.nDay, "").substr(2));
+            EXPECT_EQ(
+                days.front(),
+                HistoryName(0, forecast.oldest.nYear, forecast.oldest.nMonth, forecast.oldest.nDay, "").substr(2));
+            EXPECT_EQ(
+                days.back(),
+                HistoryName(0, forecast.newest.nYear, forecast.newest.nMonth, forecast.newest.nDay, "").substr(2));
         }
         EXPECT_EQ(c.nDays, forecast.nDays);
     }
@@ -223,7 +227,7 @@ TEST(HistoryFolderTest, NamesDatedAfterToday)
     TestJob job(scanned.folder.Path(), -1, 1);
     CRecordingObserver observer;
     ASSERT_EQ(HISTORY_JOB_DONE, CompressAgedHistory(job.record, &observer, FixtureNow()));
-    EXPECT_EQ(std::vector<std::string>{"0A150320.hst"}, observer.Names(HISTORY_DONE));
+    EXPECT_EQ(std::vector<std::string> {"0A150320.hst"}, observer.Names(HISTORY_DONE));
     EXPECT_EQ(1u, scanned.history.GetForecast().nFiles);
 }
 

@@ -201,8 +201,11 @@ TEST_F(HistoryJobsTest, CapitalExtensionsAndNamesWithoutADateAreLeftAlone)
     const struct {
         std::string name;
         HistorySkipReason nSkip;
-    } skipped[] = {{capital, HISTORY_SKIP_EXTENSION}, {mixed, HISTORY_SKIP_EXTENSION}, {badMonth, HISTORY_SKIP_NO_DATE},
-                   {badDay, HISTORY_SKIP_NO_DATE},    {noDigits, HISTORY_SKIP_NO_DATE}};
+    } skipped[] = {{capital, HISTORY_SKIP_EXTENSION},
+                   {mixed, HISTORY_SKIP_EXTENSION},
+                   {badMonth, HISTORY_SKIP_NO_DATE},
+                   {badDay, HISTORY_SKIP_NO_DATE},
+                   {noDigits, HISTORY_SKIP_NO_DATE}};
     for (const auto& c : skipped) {
         ASSERT_NE(observer.Find(c.name), nullptr) << c.name;
         EXPECT_EQ(observer.Find(c.name)->nSkip, c.nSkip) << c.name;
@@ -242,7 +245,8 @@ TEST_F(HistoryJobsTest, TheFolderGetsItsSeparatorInTheRecord)
     const std::string sep(1, (char)TZ_PATH_SEPARATOR);
     const struct {
         std::string given, held;
-    } cases[] = {{folder.Path(), folder.Path() + sep}, {folder.Path() + "/", folder.Path() + "/"},
+    } cases[] = {{folder.Path(), folder.Path() + sep},
+                 {folder.Path() + "/", folder.Path() + "/"},
                  {folder.Path() + "\\", folder.Path() + "\\"}};
     for (const auto& c : cases) {
         TestJob job(c.given, -1, 30);
@@ -437,12 +441,9 @@ TEST_F(HistoryJobsTest, RefusedExpansionsTouchNothing)
         int nGroup, nDays;
         HistoryStopReason nReason;
     } cases[] = {
-        {"3/5/15", -1, 1, HISTORY_STOP_DATE_SHORT},
-        {"", -1, 1, HISTORY_STOP_DATE_SHORT},
-        {"13/05/2015", -1, 1, HISTORY_STOP_DATE_INVALID},
-        {"03/32/2015", -1, 1, HISTORY_STOP_DATE_INVALID},
-        {"ab/cd/efgh", -1, 1, HISTORY_STOP_DATE_INVALID},
-        {"03/05/2015", -1, 0, HISTORY_STOP_DAYS},
+        {"3/5/15", -1, 1, HISTORY_STOP_DATE_SHORT},       {"", -1, 1, HISTORY_STOP_DATE_SHORT},
+        {"13/05/2015", -1, 1, HISTORY_STOP_DATE_INVALID}, {"03/32/2015", -1, 1, HISTORY_STOP_DATE_INVALID},
+        {"ab/cd/efgh", -1, 1, HISTORY_STOP_DATE_INVALID}, {"03/05/2015", -1, 0, HISTORY_STOP_DAYS},
         {"03/05/2015", -1, -1, HISTORY_STOP_DAYS}, // would run on until a day without files
         {"03/05/2015", 256, 1, HISTORY_STOP_GROUP},
     };
@@ -507,8 +508,8 @@ TEST_F(HistoryJobsBerlinTest, ARangeAcrossTheEndOfSummerTimeHandlesEachDateOnce)
         const std::string name = HistoryName(0x0A, 2026, 10, nDay);
         WriteWholeFile(folder / name, HistoryContent(name));
         compressed.push_back(name.substr(0, 8) + ".hsz");
-        ASSERT_TRUE(TranscodeFileEx(folder.Wide(name).c_str(), folder.Wide(compressed.back()).c_str(), COMPRESS_LZW,
-                                    nullptr));
+        ASSERT_TRUE(
+            TranscodeFileEx(folder.Wide(name).c_str(), folder.Wide(compressed.back()).c_str(), COMPRESS_LZW, nullptr));
         std::filesystem::remove(folder / name);
     }
     TestJob job(folder.Path(), -1, 5, "10/23/2026");

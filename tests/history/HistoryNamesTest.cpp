@@ -19,11 +19,11 @@ struct DateCase {
 TEST(HistoryNamesTest, DateFromHistoryNameReadsTheStampAndWidensTheYear)
 {
     const DateCase cases[] = {
-        {"0A150305.hst", 2015, 3, 5},  {"0A991231.hst", 1999, 12, 31}, {"0A000101.hst", 2000, 1, 1},
-        {"FF700101.hsz", 1970, 1, 1},  {"01691231.hst", 2069, 12, 31},
-        {"0A1x0305.hst", 2001, 3, 5},  // leading digits only
-        {"0Ax10305.hst", 2000, 3, 5},  // no digit gives 0
-        {"0A15", 2015, 0, 0},          // a short name reads as zeros, not past its end
+        {"0A150305.hst", 2015, 3, 5},   {"0A991231.hst", 1999, 12, 31},
+        {"0A000101.hst", 2000, 1, 1},   {"FF700101.hsz", 1970, 1, 1},
+        {"01691231.hst", 2069, 12, 31}, {"0A1x0305.hst", 2001, 3, 5}, // leading digits only
+        {"0Ax10305.hst", 2000, 3, 5},                                 // no digit gives 0
+        {"0A15", 2015, 0, 0},                                         // a short name reads as zeros, not past its end
     };
     for (const DateCase& c : cases) {
         HistoryDate date = DateFromHistoryName(TzFromUtf8(c.pszText).c_str());
@@ -39,7 +39,7 @@ TEST(HistoryNamesTest, DateFromTextReadsMonthDayYear)
         {"03/05/15", 2015, 3, 5},     {"03/05/2015", 2015, 3, 5}, {"12/31/99", 1999, 12, 31},
         {"12/31/1970", 1970, 12, 31}, {"01/01/1969", 2069, 1, 1}, // four-digit 1900-1969 are 2000-2069
         {"03-05-2015", 2015, 3, 5},   {"03x05x15", 2015, 3, 5},   // any separators
-        {"13/45/150", 250, 13, 45},   // read as laid out; the validity check refuses it
+        {"13/45/150", 250, 13, 45},                               // read as laid out; the validity check refuses it
     };
     for (const DateCase& c : cases) {
         HistoryDate date;
@@ -82,7 +82,8 @@ TEST(HistoryNamesTest, InvalidDatesAreAFailureValue)
     const HistoryDate invalid[] = {{2015, 0, 5}, {2015, 13, 5}, {2015, 3, 0}, {2015, 3, 32}, {1899, 12, 31}};
     for (const HistoryDate& date : invalid) {
         int64_t t = 12345;
-        EXPECT_FALSE(LocalMidnight(date, LocalTimeOf(2024, 6, 1), &t)) << date.nYear << "-" << date.nMonth << "-" << date.nDay;
+        EXPECT_FALSE(LocalMidnight(date, LocalTimeOf(2024, 6, 1), &t))
+            << date.nYear << "-" << date.nMonth << "-" << date.nDay;
         EXPECT_EQ(t, 12345);
     }
 }
@@ -136,9 +137,12 @@ TEST(HistoryNamesTest, ExtensionsChangeOnlyWhenExactlyLowerCase)
     struct Case {
         const char *pszName, *pszFrom, *pszTo, *pszResult;
     } cases[] = {
-        {"0A150305.hst", ".hst", ".hsz", "0A150305.hsz"}, {"0A150305.hsz", ".hsz", ".hst", "0A150305.hst"},
-        {"0A150305.HST", ".hst", ".hsz", nullptr},        {"0A150305.Hsz", ".hsz", ".hst", nullptr},
-        {"0A150305.hst.bak", ".hst", ".hsz", nullptr},    {"0A150305.hsz", ".hst", ".hsz", nullptr},
+        {"0A150305.hst", ".hst", ".hsz", "0A150305.hsz"},
+        {"0A150305.hsz", ".hsz", ".hst", "0A150305.hst"},
+        {"0A150305.HST", ".hst", ".hsz", nullptr},
+        {"0A150305.Hsz", ".hsz", ".hst", nullptr},
+        {"0A150305.hst.bak", ".hst", ".hsz", nullptr},
+        {"0A150305.hsz", ".hst", ".hsz", nullptr},
         {"hst", ".hst", ".hsz", nullptr},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 TEST(HistoryPluginTest, BatchJobsRunThroughZipFunction)
 {
     ASSERT_NE(WaitForZipJob(), ZIP_STATUS_RUNNING);
@@ -40,8 +39,7 @@ TEST(HistoryPluginTest, BatchJobsRunThroughZipFunction)
     EXPECT_EQ(ReadWholeFile(folder / old), HistoryContent(old));
 
     // The next day has no compressed file: stopped. So is a batch of 0 days.
-    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, date.c_str(), path.c_str(), nullptr, -1, 2),
-              ZIP_START_OK);
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, date.c_str(), path.c_str(), nullptr, -1, 2), ZIP_START_OK);
     EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_STOPPED);
     ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, path.c_str(), nullptr, -1, 0), ZIP_START_OK);
     EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_STOPPED);

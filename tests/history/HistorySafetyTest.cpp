@@ -64,8 +64,8 @@ protected:
     Bytes Packed(const Bytes& data)
     {
         WriteWholeFile(folder / "stage", data);
-        EXPECT_TRUE(TranscodeFileEx(folder.Wide("stage").c_str(), folder.Wide("stage.hsz").c_str(), COMPRESS_LZW,
-                                    nullptr));
+        EXPECT_TRUE(
+            TranscodeFileEx(folder.Wide("stage").c_str(), folder.Wide("stage.hsz").c_str(), COMPRESS_LZW, nullptr));
         Bytes packed = ReadWholeFile(folder / "stage.hsz");
         std::filesystem::remove(folder / "stage");
         std::filesystem::remove(folder / "stage.hsz");

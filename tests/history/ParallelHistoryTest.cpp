@@ -23,10 +23,9 @@ public:
         std::string line = TzToUtf8(e.pszName) + " outcome " + std::to_string(e.nOutcome) + " skip " +
                            std::to_string(e.nSkip);
         if (e.pResult)
-            line += " failure " + std::to_string(e.pResult->nFailure) + " path " + Base(e.pResult->strPath) +
-                    " os " + std::to_string(e.pResult->lOsError) + " in " + std::to_string(e.pResult->nSourceBytes) +
-                    " out " + std::to_string(e.pResult->nTargetBytes) + " data " +
-                    std::to_string(e.pResult->nDataBytes);
+            line += " failure " + std::to_string(e.pResult->nFailure) + " path " + Base(e.pResult->strPath) + " os " +
+                    std::to_string(e.pResult->lOsError) + " in " + std::to_string(e.pResult->nSourceBytes) + " out " +
+                    std::to_string(e.pResult->nTargetBytes) + " data " + std::to_string(e.pResult->nDataBytes);
         if (e.pszSource)
             line += " from " + Base(e.pszSource) + " to " + Base(e.pszTarget);
         line += " delete " + std::to_string(e.lDeleteError);
@@ -51,8 +50,8 @@ std::map<std::string, Bytes> Contents(const std::string& folder)
 {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] =
-            entry.is_directory() ? BytesOf("<folder>") : ReadWholeFile(entry.path().string());
+        files[entry.path().filename().string()] = entry.is_directory() ? BytesOf("<folder>")
+                                                                       : ReadWholeFile(entry.path().string());
     return files;
 }
 
@@ -113,7 +112,8 @@ TEST_F(ParallelHistoryTest, SameFilesEventsAndBytesAsOneAtATime)
         EXPECT_EQ(CompressAgedHistoryParallel(parallelJob.record, &parallelLog, nJobs, nNow), HISTORY_JOB_DONE);
         EXPECT_EQ(parallelLog.m_lines, serialLog.m_lines) << nJobs << " jobs";
         EXPECT_TRUE(Contents(parallel) == expected) << nJobs << " jobs";
-        EXPECT_EQ(TzToUtf8(parallelJob.szPath).substr(parallel.size()), TzToUtf8(serialJob.szPath).substr(serial.size()))
+        EXPECT_EQ(TzToUtf8(parallelJob.szPath).substr(parallel.size()),
+                  TzToUtf8(serialJob.szPath).substr(serial.size()))
             << "the record gets its separator";
     }
 }
@@ -154,7 +154,9 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
     };
     // Compression: history files 40 days old; expansion: days of January 2020.
     auto old = [&](int nGroup) { return HistoryName(nGroup, DaysBefore(nNow, 40)); };
-    auto day = [](int nGroup, int nDay, const char* pszExt = ".hsz") { return HistoryName(nGroup, 2020, 1, nDay, pszExt); };
+    auto day = [](int nGroup, int nDay, const char* pszExt = ".hsz") {
+        return HistoryName(nGroup, 2020, 1, nDay, pszExt);
+    };
     auto packedDay = [&](const std::string& folder, int nGroup, int nDay, size_t nMore) {
         Bytes data = HistoryContent(day(nGroup, nDay, ".hst"));
         const Bytes more = RepetitiveText(nMore);
@@ -171,11 +173,21 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
         std::vector<std::string> ahead; // may stay, done ahead of a job that then did not reach them
     } shapes[] = {
         {"compress: empty folder", false, 30, [](const std::string&) {}, nullptr, {}},
-        {"compress: one file", false, 30, [&](const std::string& f) { put(f, old(1), HistoryContent(old(1))); },
-         nullptr, {}},
-        {"compress: many groups and failing files", false, 30, [&](const std::string& f) { Populate(f, nNow); },
-         nullptr, {}},
-        {"compress: a file turned into a folder between the passes", false, 30,
+        {"compress: one file",
+         false,
+         30,
+         [&](const std::string& f) { put(f, old(1), HistoryContent(old(1))); },
+         nullptr,
+         {}},
+        {"compress: many groups and failing files",
+         false,
+         30,
+         [&](const std::string& f) { Populate(f, nNow); },
+         nullptr,
+         {}},
+        {"compress: a file turned into a folder between the passes",
+         false,
+         30,
          [&](const std::string& f) {
              for (int g = 0; g < 6; ++g)
                  put(f, old(g), HistoryContent(old(g)));
@@ -189,14 +201,19 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
          },
          {old(3).substr(0, 8) + ".hsz"}},
         {"expand: empty folder", true, 3, [](const std::string&) {}, nullptr, {}},
-        {"expand: one file", true, 3,
+        {"expand: one file",
+         true,
+         3,
          [&](const std::string& f) {
              packedDay(f, 1, 1, 0);
              packedDay(f, 1, 2, 0);
              packedDay(f, 1, 3, 0);
          },
-         nullptr, {}},
-        {"expand: many groups, large and failing files", true, 5,
+         nullptr,
+         {}},
+        {"expand: many groups, large and failing files",
+         true,
+         5,
          [&](const std::string& f) {
              for (int d = 1; d <= 5; ++d)
                  for (int g = 0; g < 6; ++g)
@@ -207,15 +224,21 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
              std::filesystem::create_directory(f + "/" + day(10, 4, ".hst"));
              packedDay(f, 10, 4, 0);
          },
-         nullptr, {}},
-        {"expand: a day without files in the middle", true, 5,
+         nullptr,
+         {}},
+        {"expand: a day without files in the middle",
+         true,
+         5,
          [&](const std::string& f) {
              for (int d : {1, 2, 4, 5})
                  for (int g = 0; g < 3; ++g)
                      packedDay(f, g, d, 0);
          },
-         nullptr, {}},
-        {"expand: history files there already", true, 2,
+         nullptr,
+         {}},
+        {"expand: history files there already",
+         true,
+         2,
          [&](const std::string& f) {
              for (int d = 1; d <= 2; ++d)
                  for (int g = 0; g < 4; ++g)
@@ -223,15 +246,19 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
              put(f, day(1, 1, ".hst"), BytesOf("host's own"));
              put(f, day(2, 2, ".hst"), BytesOf("host's own"));
          },
-         nullptr, {}},
-        {"expand: a file added between the passes", true, 3,
+         nullptr,
+         {}},
+        {"expand: a file added between the passes",
+         true,
+         3,
          [&](const std::string& f) {
              packedDay(f, 1, 1, 0);
              for (int d = 2; d <= 3; ++d)
                  for (int g = 1; g < 5; ++g)
                      packedDay(f, g, d, 0);
          },
-         [&](const std::string& f) { packedDay(f, 0, 2, 0); }, {}},
+         [&](const std::string& f) { packedDay(f, 0, 2, 0); },
+         {}},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.what);
@@ -241,8 +268,9 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
         auto run = [&](const std::string& folder, UINT nJobs, std::vector<std::string>* pLines) {
             CMeddlingLog log(shape.meddle ? std::function<void()>([&] { shape.meddle(folder); }) : nullptr);
             TestJob job(folder, -1, shape.nDays, "01/01/2020");
-            const HistoryJobResult nResult = shape.bExpand ? DecompressHistoryRangeParallel(job.record, &log, nJobs, nNow)
-                                                           : CompressAgedHistoryParallel(job.record, &log, nJobs, nNow);
+            const HistoryJobResult nResult = shape.bExpand
+                                                 ? DecompressHistoryRangeParallel(job.record, &log, nJobs, nNow)
+                                                 : CompressAgedHistoryParallel(job.record, &log, nJobs, nNow);
             *pLines = log.m_lines;
             return nResult;
         };
@@ -324,8 +352,8 @@ TEST_F(ParallelHistoryTest, WhenTheFolderChangesBetweenThePassesNoFileIsWrittenT
         names.push_back(HistoryName(i, DaysBefore(nNow, 40)));
     // Two small files first, then two large ones the threads are still
     // writing when the job reaches them itself.
-    std::vector<Bytes> contents = {HistoryContent(names[0]), HistoryContent(names[1]),
-                                   PseudoRandomBytes(3u << 20, 1), PseudoRandomBytes(6u << 20, 2)};
+    std::vector<Bytes> contents = {HistoryContent(names[0]), HistoryContent(names[1]), PseudoRandomBytes(3u << 20, 1),
+                                   PseudoRandomBytes(6u << 20, 2)};
     for (int i = 0; i < 4; ++i)
         WriteWholeFile(parallel + "/" + names[i], contents[i]);
 
@@ -338,8 +366,8 @@ TEST_F(ParallelHistoryTest, WhenTheFolderChangesBetweenThePassesNoFileIsWrittenT
     for (int i : {0, 2, 3}) {
         EXPECT_FALSE(FileExistsUtf8(parallel + "/" + names[i])) << names[i];
         const std::string packed = parallel + "/" + names[i].substr(0, 8) + ".hsz";
-        ASSERT_TRUE(TranscodeFileEx(TzFromUtf8(packed).c_str(), TzFromUtf8(parallel + "/back").c_str(),
-                                    COMPRESS_NONE, nullptr));
+        ASSERT_TRUE(TranscodeFileEx(TzFromUtf8(packed).c_str(), TzFromUtf8(parallel + "/back").c_str(), COMPRESS_NONE,
+                                    nullptr));
         EXPECT_TRUE(ReadWholeFile(parallel + "/back") == contents[i]) << names[i];
     }
 }

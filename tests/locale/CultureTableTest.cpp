@@ -40,8 +40,8 @@ TEST(CultureTableTest, AnythingButAWholeKeyGivesTheEmptyText)
 {
     // Sort identifier 1 on a key, neighbours of keys, the gaps the table
     // leaves, and the ends of the range.
-    const LCID misses[] = {0x0000, 0x0017, 0x0028, 0x0400, 0x0417, 0x0C0A, 0x10407, 0x10409,
-                           0x00010007, 0x7C1B, 0x7C1A0000, 0x80000409, 0xFFFFFFFF};
+    const LCID misses[] = {0x0000,  0x0017,     0x0028, 0x0400,     0x0417,     0x0C0A,    0x10407,
+                           0x10409, 0x00010007, 0x7C1B, 0x7C1A0000, 0x80000409, 0xFFFFFFFF};
     for (LCID lcid : misses) {
         const WCHAR* psz = CultureNameFromLcid(lcid);
         ASSERT_NE(psz, nullptr) << std::hex << lcid;

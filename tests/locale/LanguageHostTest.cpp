@@ -36,10 +36,7 @@ protected:
     {
         CopyFileTo(TZ_FIXTURE_LIBRARY, folder / ("mod/" + where + "libTarnZip.so-mui.dll"));
     }
-    void Settings(const std::string& text)
-    {
-        WriteWholeFile(folder / "cfg/Program Settings.ini", BytesOf(text));
-    }
+    void Settings(const std::string& text) { WriteWholeFile(folder / "cfg/Program Settings.ini", BytesOf(text)); }
 
     HostRun RunHost(const std::string& host, const std::vector<std::string>& cultures,
                     const EnvironmentChanges& changes = {})
@@ -150,8 +147,8 @@ TEST_F(LanguageHostTest, WithoutASettingTheUsersLocaleDecides)
         Libraries loaded;
     } cases[] = {
         {{{"LANG", "de_DE.UTF-8"}}, {"de-DE/" + MUI}},
-        {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C"}}, {}},      // en-US: the module's own resources
-        {{{"LANG", "sr_RS.UTF-8"}}, {MUI}},                  // not in the table: the empty culture
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C"}}, {}}, // en-US: the module's own resources
+        {{{"LANG", "sr_RS.UTF-8"}}, {MUI}},               // not in the table: the empty culture
         {{{"LC_MESSAGES", "de_DE"}, {"LANG", "it_IT"}}, {"de-DE/" + MUI}},
     };
     for (const auto& c : cases) {

@@ -51,8 +51,8 @@ TEST(CultureNameTest, OnlyLettersDigitsAndDashes)
         const WCHAR* psz;
         BOOL bValid;
     } cases[] = {
-        {TZTEXT("de-DE"), TRUE},  {TZTEXT("sr-SP-Latn"), TRUE}, {TZTEXT("zh-CHS"), TRUE}, {TZTEXT(""), TRUE},
-        {TZTEXT("de_DE"), FALSE}, {TZTEXT("../x"), FALSE},      {TZTEXT(".."), FALSE},    {TZTEXT("de/x"), FALSE},
+        {TZTEXT("de-DE"), TRUE},  {TZTEXT("sr-SP-Latn"), TRUE}, {TZTEXT("zh-CHS"), TRUE},   {TZTEXT(""), TRUE},
+        {TZTEXT("de_DE"), FALSE}, {TZTEXT("../x"), FALSE},      {TZTEXT(".."), FALSE},      {TZTEXT("de/x"), FALSE},
         {TZTEXT("de\\x"), FALSE}, {TZTEXT("de DE"), FALSE},     {TZTEXT("d\u00E9"), FALSE}, {nullptr, FALSE},
     };
     for (const auto& c : cases)

@@ -27,10 +27,9 @@ const ProfileCase g_cases[] = {
     {"quotes removed", "[OEM]\nProductName=\"Mesa Pro\"\n", "OEM", "ProductName", "Mesa", 256, "Mesa Pro"},
     {"missing key", "[OEM]\nProductName=X\n", "OEM", "CompanyID", "0", 128, "0"},
     {"missing section", "[Install]\nVersion=7\n", "OEM", "ProductName", "Mesa", 256, "Mesa"},
-    {"key of another section", "[Other]\nCultureName=de\n[Language]\nX=1\n", "Language", "CultureName", "", 255,
-     ""},
-    {"section after others", "[A]\nx=1\n[B]\nx=2\n\n[Language]\nCultureName=it-IT\n", "Language", "CultureName",
-     "", 255, "it-IT"},
+    {"key of another section", "[Other]\nCultureName=de\n[Language]\nX=1\n", "Language", "CultureName", "", 255, ""},
+    {"section after others", "[A]\nx=1\n[B]\nx=2\n\n[Language]\nCultureName=it-IT\n", "Language", "CultureName", "",
+     255, "it-IT"},
     {"comment line", "[Language]\n;CultureName=de\nCultureName=it\n", "Language", "CultureName", "", 255, "it"},
     {"empty value is not the default", "[OEM]\nCompanyID=\n", "OEM", "CompanyID", "0", 128, ""},
     {"cut to the buffer", "[Language]\nCultureName=abcdefghij\n", "Language", "CultureName", "", 5, "abcd"},
@@ -60,8 +59,8 @@ TEST_P(ProfileTest, ReadsTheValueOrTheDefault)
     WCHAR sz[300];
     for (WCHAR& ch : sz)
         ch = u'#';
-    const DWORD n = TzGetPrivateProfileString(section.c_str(), key.c_str(), c.pszDefault ? def.c_str() : nullptr,
-                                              sz, c.nSize, file.c_str());
+    const DWORD n = TzGetPrivateProfileString(section.c_str(), key.c_str(), c.pszDefault ? def.c_str() : nullptr, sz,
+                                              c.nSize, file.c_str());
     EXPECT_EQ(TzToUtf8(sz), c.pszExpected);
     EXPECT_EQ(n, TzStrLen(sz));
     EXPECT_EQ(sz[c.nSize], u'#') << "nothing is written past the buffer";

@@ -24,23 +24,18 @@ TEST_F(UserLocaleTest, TheFirstLocaleVariableSetGivesTheIdentifier)
         const char *pszAll, *pszMessages, *pszLang;
         LCID lcid;
     } cases[] = {
-        {nullptr, nullptr, "de_DE.UTF-8", 0x0407},
-        {nullptr, nullptr, "de_DE", 0x0407},
-        {nullptr, nullptr, "es_ES@euro", 0x040A},
-        {nullptr, nullptr, "sv_FI.ISO-8859-1@euro", 0x081D},
-        {nullptr, nullptr, "de", 0x0007},
-        {"fr_CA.UTF-8", "it_IT", "de_DE", 0x0C0C},
-        {"", "it_IT.UTF-8", "de_DE", 0x0410},
-        {nullptr, "", "pt_BR", 0x0416},
-        {nullptr, nullptr, "C.UTF-8", 0x0409},
-        {nullptr, nullptr, "POSIX", 0x0409},
-        {nullptr, nullptr, nullptr, 0x0409},
-        {nullptr, nullptr, "sr_RS.UTF-8", 0x1000},
+        {nullptr, nullptr, "de_DE.UTF-8", 0x0407}, {nullptr, nullptr, "de_DE", 0x0407},
+        {nullptr, nullptr, "es_ES@euro", 0x040A},  {nullptr, nullptr, "sv_FI.ISO-8859-1@euro", 0x081D},
+        {nullptr, nullptr, "de", 0x0007},          {"fr_CA.UTF-8", "it_IT", "de_DE", 0x0C0C},
+        {"", "it_IT.UTF-8", "de_DE", 0x0410},      {nullptr, "", "pt_BR", 0x0416},
+        {nullptr, nullptr, "C.UTF-8", 0x0409},     {nullptr, nullptr, "POSIX", 0x0409},
+        {nullptr, nullptr, nullptr, 0x0409},       {nullptr, nullptr, "sr_RS.UTF-8", 0x1000},
         {nullptr, nullptr, "xx_YY", 0x1000},
     };
     for (const auto& c : cases) {
-        const std::pair<const char*, const char*> vars[] = {
-            {"LC_ALL", c.pszAll}, {"LC_MESSAGES", c.pszMessages}, {"LANG", c.pszLang}};
+        const std::pair<const char*, const char*> vars[] = {{"LC_ALL", c.pszAll},
+                                                            {"LC_MESSAGES", c.pszMessages},
+                                                            {"LANG", c.pszLang}};
         for (const auto& [pszName, pszValue] : vars) {
             if (pszValue)
                 env.Set(pszName, pszValue);

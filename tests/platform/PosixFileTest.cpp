@@ -21,7 +21,9 @@ TEST(PosixFileTest, ANamedPipeOrADeviceDoesNotOpenAndOpeningDoesNotWait)
     struct Case {
         std::string path;
         UINT nFlags;
-    } cases[] = {{folder / "pipe", CFile::modeRead}, {folder / "pipe", CFile::modeWrite}, {"/dev/null", CFile::modeRead}};
+    } cases[] = {{folder / "pipe", CFile::modeRead},
+                 {folder / "pipe", CFile::modeWrite},
+                 {"/dev/null", CFile::modeRead}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.nFlags == CFile::modeRead ? " (read)" : " (write)"));
         std::atomic<bool> bDone {false};

@@ -14,17 +14,17 @@ TEST(PosixNameTest, AnyBytesMapToATextAndBack)
         std::string bytes;
         std::u16string text;
     } cases[] = {
-        {"caf\xe9", u"caf\xdce9"},                              // Latin-1
-        {"caf\xc3\xa9", u"caf\u00e9"},                          // the same name in UTF-8
-        {"\xe2\x82\xac\xff", u"\u20ac\xdcff"},                  // a valid sequence, then a byte that is none
-        {"\xf0\x9f\x98\x80", u"\xd83d\xde00"},                  // beyond the first plane: a pair
-        {"\x80x", u"\xdc80x"},                                  // a stray continuation byte
-        {"\xc0\xaf", u"\xdcc0\xdcaf"},                          // an overlong "/"
-        {"\xe0\x80\xaf", u"\xdce0\xdc80\xdcaf"},                // another
-        {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},                // an encoded surrogate
-        {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},      // above U+10FFFF
-        {"\xe2\x82.txt", u"\xdce2\xdc82.txt"},                  // a cut sequence
-        {"\xc3", u"\xdcc3"},                                    // cut by the end
+        {"caf\xe9", u"caf\xdce9"},                         // Latin-1
+        {"caf\xc3\xa9", u"caf\u00e9"},                     // the same name in UTF-8
+        {"\xe2\x82\xac\xff", u"\u20ac\xdcff"},             // a valid sequence, then a byte that is none
+        {"\xf0\x9f\x98\x80", u"\xd83d\xde00"},             // beyond the first plane: a pair
+        {"\x80x", u"\xdc80x"},                             // a stray continuation byte
+        {"\xc0\xaf", u"\xdcc0\xdcaf"},                     // an overlong "/"
+        {"\xe0\x80\xaf", u"\xdce0\xdc80\xdcaf"},           // another
+        {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},           // an encoded surrogate
+        {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"}, // above U+10FFFF
+        {"\xe2\x82.txt", u"\xdce2\xdc82.txt"},             // a cut sequence
+        {"\xc3", u"\xdcc3"},                               // cut by the end
     };
     for (const auto& c : cases) {
         const TzString text = TzFromUtf8(c.bytes);

@@ -52,8 +52,8 @@ public:
               const char* pszDate = nullptr)
     {
         const TzString wPath = TzFromUtf8(path), wTarget = TzFromUtf8(target), date = TzFromUtf8(pszDate);
-        return m_pfnZipFunction(nOperation, nMode, pszDate ? date.c_str() : nullptr, wPath.c_str(), wTarget.c_str(),
-                                -1, nDays);
+        return m_pfnZipFunction(nOperation, nMode, pszDate ? date.c_str() : nullptr, wPath.c_str(), wTarget.c_str(), -1,
+                                nDays);
     }
     int Status() { return m_pfnGetZipStatus(); }
 

@@ -156,16 +156,15 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
     expandCase("header ends inside the size fields", Cat(Magic(COMPRESS_LZW), {3, 0}), failed(READ_SOURCE));
     expandCase("magic and nothing else", Magic(COMPRESS_HUFFMAN), failed(READ_SOURCE));
     expandCase("header without its payload", Cut(lzwAbc, COMPRESS_HEADER_SIZE), failed(READ_SOURCE));
-    expandCase("both sizes 0, as a writer leaves them that never closed", Container(COMPRESS_LZW, 0, 0, PayloadOf(lzwAbc)),
-               failed(READ_SOURCE));
+    expandCase("both sizes 0, as a writer leaves them that never closed",
+               Container(COMPRESS_LZW, 0, 0, PayloadOf(lzwAbc)), failed(READ_SOURCE));
     expandCase("data size 0: the header decides", Container(COMPRESS_LZW, 0, 4, PayloadOf(lzwAbc)), done, &empty);
     expandCase("payload size 0: readers go by the data size", Container(COMPRESS_LZW, 3, 0, PayloadOf(lzwAbc)), done,
                &abc);
     expandCase("payload size 0xFFFFFFFF", Container(COMPRESS_LZW, 3, 0xFFFFFFFFu, PayloadOf(lzwAbc)), done, &abc);
     expandCase("data size above what the payload holds", Container(COMPRESS_LZW, 1000, 4, PayloadOf(lzwAbc)),
                failed(READ_SOURCE));
-    expandCase("data size 0xFFFFFFFF", Container(COMPRESS_LZW, 0xFFFFFFFFu, 4, PayloadOf(lzwAbc)),
-               failed(READ_SOURCE));
+    expandCase("data size 0xFFFFFFFF", Container(COMPRESS_LZW, 0xFFFFFFFFu, 4, PayloadOf(lzwAbc)), failed(READ_SOURCE));
     for (int i = 0; i < 3; ++i) {
         const Bytes small = PackedAs(codecs[i], abc), big = PackedAs(codecs[i], history);
         const std::string codec = codecNames[i];
@@ -251,9 +250,15 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
     {
         BadInputCase c;
         c.name = "batch compression: names with odd extensions";
-        const std::vector<std::string> odd = {oldStem + ".HST",  oldStem + ".Hst",  oldStem + ".hst.bak",
-                                              oldStem + ".hs",   oldStem + ".hstx", oldStem + ".hsz.tarnzip-partial",
-                                              oldStem.substr(0, 6) + ".hst", "0AXXXXXX.hst", oldStem + ".hst "};
+        const std::vector<std::string> odd = {oldStem + ".HST",
+                                              oldStem + ".Hst",
+                                              oldStem + ".hst.bak",
+                                              oldStem + ".hs",
+                                              oldStem + ".hstx",
+                                              oldStem + ".hsz.tarnzip-partial",
+                                              oldStem.substr(0, 6) + ".hst",
+                                              "0AXXXXXX.hst",
+                                              oldStem + ".hst "};
         c.setup = [odd, history](const std::string& root) {
             for (const std::string& name : odd)
                 WriteWholeFile(root + "/" + name, history);
@@ -300,7 +305,9 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         const Bytes packed = PackedAs(COMPRESS_LZW, history);
         BadInputCase c;
         c.name = "job source path of 511 characters";
-        c.setup = [history](const std::string& root) { WriteWholeFile(PathOfLength(root, ZIP_PATH_CHARS - 1), history); };
+        c.setup = [history](const std::string& root) {
+            WriteWholeFile(PathOfLength(root, ZIP_PATH_CHARS - 1), history);
+        };
         c.run = [](const std::string& root) {
             return SingleJob(ZIP_OP_COMPRESS, PathOfLength(root, ZIP_PATH_CHARS - 1), root + "/dst");
         };

@@ -51,8 +51,8 @@ std::vector<HistoryFile> HistoryFolder(int64_t nNow)
     const struct {
         int nGroup, nDaysAgo;
         size_t nSize;
-    } files[] = {{0x01, 43, 70000}, {0xFF, 43, 5000}, {0x0A, 42, 45000}, {0x01, 41, 33000}, {0x0A, 40, 40000},
-                 {0xFF, 40, 900}};
+    } files[] = {{0x01, 43, 70000}, {0xFF, 43, 5000},  {0x0A, 42, 45000},
+                 {0x01, 41, 33000}, {0x0A, 40, 40000}, {0xFF, 40, 900}};
     std::vector<HistoryFile> folder;
     for (const auto& f : files) {
         HistoryFile file;

@@ -95,9 +95,8 @@ TEST_F(ConcurrentJobsTest, TwoJobsOnOneFolderKilledAtRandomLoseNoDay)
     int nStatus = 0;
     const pid_t pidAlone = StartJob();
     ASSERT_EQ(waitpid(pidAlone, &nStatus, 0), pidAlone);
-    const long nJobUs = (long)std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
+    const long nJobUs =
+        (long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 
     std::mt19937 rng(13);
     // A third of the jobs run to their end; the others are killed on the way.

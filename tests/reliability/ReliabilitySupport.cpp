@@ -60,7 +60,6 @@ bool ReadThroughPlatform(const std::string& path, Bytes* pData)
     return bOk;
 }
 
-
 std::ostream& operator<<(std::ostream& os, const JobOutcome& o)
 {
     os << "{start " << o.nStart << ", status " << o.nStatus << ", messages [";

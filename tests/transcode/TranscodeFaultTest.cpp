@@ -93,8 +93,8 @@ TEST(TranscodeFaultTest, AnUnreadableMagicNeverTurnsAContainerIntoGarbage)
         for (long n : {1L, 2L}) {
             TzArmFault(TZ_FAULT_READ, n, EIO);
             TranscodeResult result;
-            BOOL bOk =
-                TranscodeFileEx(folder.Wide("packed").c_str(), folder.Wide("out").c_str(), COMPRESS_NONE, &result);
+            BOOL bOk = TranscodeFileEx(folder.Wide("packed").c_str(), folder.Wide("out").c_str(), COMPRESS_NONE,
+                                       &result);
             TzDisarmFault();
             EXPECT_FALSE(bOk) << "codec " << nCodec << ", read " << n;
             EXPECT_EQ(result.nFailure, TRANSCODE_READ) << "codec " << nCodec << ", read " << n;

@@ -57,8 +57,8 @@ TEST_F(TranscodeTest, ExpandingOnSeveralThreadsGivesTheSameFileAndTheSameFailure
     for (UINT nThreads : {1u, 4u}) {
         SCOPED_TRACE(nThreads);
         TranscodeResult whole, damaged;
-        EXPECT_TRUE(TranscodeFileEx(folder.Wide("a.hsz").c_str(), folder.Wide("b.hst").c_str(), COMPRESS_NONE,
-                                    &whole, nThreads));
+        EXPECT_TRUE(TranscodeFileEx(folder.Wide("a.hsz").c_str(), folder.Wide("b.hst").c_str(), COMPRESS_NONE, &whole,
+                                    nThreads));
         EXPECT_EQ(ReadWholeFile(folder / "b.hst"), data);
         EXPECT_EQ(whole.nDataBytes, data.size());
         EXPECT_EQ(whole.nTargetBytes, data.size());

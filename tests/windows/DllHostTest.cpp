@@ -110,8 +110,7 @@ TEST_F(DllHostTest, SecondCallDuringAJobIsRefusedAndChangesNothing)
     ASSERT_EQ(m_host.ZipFunction(OP_COMPRESS, 0, nullptr, Path(L"big").c_str(), Path(L"big.tz").c_str(), -1, 0),
               START_OK);
     EXPECT_EQ(m_host.GetZipStatus(), STATUS_RUNNING);
-    EXPECT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"other").c_str(), Path(L"other.out").c_str(),
-                                 -1, 0),
+    EXPECT_EQ(m_host.ZipFunction(OP_DECOMPRESS, 0, nullptr, Path(L"other").c_str(), Path(L"other.out").c_str(), -1, 0),
               START_BUSY);
     EXPECT_EQ(m_host.WaitForJob(), STATUS_DONE);
 

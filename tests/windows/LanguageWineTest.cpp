@@ -82,8 +82,8 @@ protected:
         m_product = L"TarnZip Language Test " + tag;
         m_userFolder = std::wstring(sz) + L"\\" + m_product + L" v1";
         Copy(PluginDllPath(), Path(L"mod\\TarnZip.dll"));
-        WriteText(Path(L"mod\\Program Settings.ini"), "[OEM]\r\nProductName=" + Utf8(m_product) +
-                                                         "\r\n[Install]\r\nVersion=1\r\n");
+        WriteText(Path(L"mod\\Program Settings.ini"),
+                  "[OEM]\r\nProductName=" + Utf8(m_product) + "\r\n[Install]\r\nVersion=1\r\n");
     }
     void TearDown() override
     {
@@ -95,7 +95,10 @@ protected:
     std::wstring Path(const std::wstring& name) const { return m_folder + L"\\" + name; }
     // "de\\": a language library in the culture folder de; "": one in the
     // module folder itself.
-    void Put(const std::wstring& where) { Copy(FullPathFromEnvironment(L"TARNZIP_MUI_FIXTURE"), Path(L"mod\\" + where + L"TarnZip-DLL-mui.dll")); }
+    void Put(const std::wstring& where)
+    {
+        Copy(FullPathFromEnvironment(L"TARNZIP_MUI_FIXTURE"), Path(L"mod\\" + where + L"TarnZip-DLL-mui.dll"));
+    }
     void UserSettings(const std::string& text) { WriteText(m_userFolder + L"\\Program Settings.ini", text); }
     // The host program under a name of our choosing, with Kestrel.dll beside it.
     std::wstring Host(const std::wstring& name, bool bWithKestrel = true)
@@ -140,7 +143,8 @@ protected:
 
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         const std::wstring output = Path(L"host.out");
-        HANDLE hOutput = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE hOutput = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                                     nullptr);
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -148,10 +152,9 @@ protected:
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         PROCESS_INFORMATION process = {};
         HostRun run;
-        const BOOL bStarted = CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                                             CREATE_UNICODE_ENVIRONMENT, &block[0],
-                                             currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup,
-                                             &process);
+        const BOOL bStarted =
+            CreateProcessW(host.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, &block[0],
+                           currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &process);
         CloseHandle(hOutput);
         EXPECT_TRUE(bStarted) << Utf8(host) << ": " << GetLastError();
         if (!bStarted)

@@ -34,8 +34,8 @@ uint32_t Next(uint32_t& nState)
 
 std::vector<uint8_t> MakeParityInput(const ParityCase& c)
 {
-    static const char* const words[] = {"tag", "value", "quality", "03/05/2015", "12:00:00", "OK", "alarm", "7",
-                                        "Pump_1.Flow", "GOOD"};
+    static const char* const words[] = {"tag", "value", "quality", "03/05/2015",  "12:00:00",
+                                        "OK",  "alarm", "7",       "Pump_1.Flow", "GOOD"};
     std::vector<uint8_t> data;
     data.reserve(c.nSize);
     uint32_t nState = c.nSeed * 2654435761u + 1;

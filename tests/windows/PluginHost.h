@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-typedef int(__cdecl* PFN_ZIP_FUNCTION)(int nOperation, int nMode, const wchar_t* pszStartDate,
-                                       const wchar_t* pszPath, const wchar_t* pszTargetPath, int nGroup,
-                                       int nDays);
+typedef int(__cdecl* PFN_ZIP_FUNCTION)(int nOperation, int nMode, const wchar_t* pszStartDate, const wchar_t* pszPath,
+                                       const wchar_t* pszTargetPath, int nGroup, int nDays);
 typedef int(__cdecl* PFN_GET_ZIP_STATUS)(void);
 
 class CPluginHost {

@@ -130,8 +130,8 @@ protected:
     int StartBatch(bool bCompress)
     {
         return bCompress ? m_host.ZipFunction(OP_COMPRESS, MODE_BATCH, L"", m_folder.c_str(), L"", -1, 30)
-                         : m_host.ZipFunction(OP_DECOMPRESS, MODE_BATCH, m_firstDay.c_str(), m_folder.c_str(), L"",
-                                              -1, HISTORY_DAYS);
+                         : m_host.ZipFunction(OP_DECOMPRESS, MODE_BATCH, m_firstDay.c_str(), m_folder.c_str(), L"", -1,
+                                              HISTORY_DAYS);
     }
 
     // What an unload in the middle may leave: whole files under final

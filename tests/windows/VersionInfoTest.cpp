@@ -67,8 +67,8 @@ TEST_P(VersionInfoTest, NamesTheProjectVersion)
 
 INSTANTIATE_TEST_SUITE_P(
     Binaries, VersionInfoTest,
-    ::testing::Values(VersionInfoCase{"Plugin", PluginDllPath, L"TarnZip compression plug-in", L"TarnZip.dll"},
-                      VersionInfoCase{"Tool", ToolPath, L"TarnZip command-line tool", L"tarnzip.exe"}),
+    ::testing::Values(VersionInfoCase {"Plugin", PluginDllPath, L"TarnZip compression plug-in", L"TarnZip.dll"},
+                      VersionInfoCase {"Tool", ToolPath, L"TarnZip command-line tool", L"tarnzip.exe"}),
     [](const ::testing::TestParamInfo<VersionInfoCase>& info) { return info.param.pszName; });
 
 } // namespace

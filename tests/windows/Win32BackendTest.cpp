@@ -141,7 +141,8 @@ TEST_F(Win32BackendTest, MessagesGoToTheLogWhenItIsSetAndToASinkFirst)
         EXPECT_EQ(capture.Messages(), std::vector<std::string>({"to the sink"}));
     }
     SetEnvironmentVariableW(L"TARNZIP_MESSAGE_LOG", nullptr);
-    EXPECT_EQ(ReadWholeFile(log), BytesOf("Couldn't open file!\n\xc3\x9c" "bersicht \xce\xa9\n"));
+    EXPECT_EQ(ReadWholeFile(log), BytesOf("Couldn't open file!\n\xc3\x9c"
+                                          "bersicht \xce\xa9\n"));
 }
 
 struct ThreadProbe {
