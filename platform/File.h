@@ -131,6 +131,10 @@ public:
 
 protected:
     [[noreturn]] void ThrowOsError(long lOsError) const;
+    // Read and Write, and their positional forms: at *pPos, or at the
+    // file's own place when pPos is null.
+    UINT ReadFrom(const ULONGLONG* pPos, void* pBuffer, UINT nCount) const;
+    void WriteTo(const ULONGLONG* pPos, const void* pBuffer, UINT nCount) const;
 
     intptr_t m_hFile;
     TzString m_strFileName;

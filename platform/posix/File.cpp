@@ -159,6 +159,11 @@ void CFile::ThrowOsError(long lOsError) const
 
 UINT CFile::Read(void* pBuffer, UINT nCount)
 {
+    return ReadFrom(nullptr, pBuffer, nCount);
+}
+
+UINT CFile::ReadFrom(const ULONGLONG* pPos, void* pBuffer, UINT nCount) const
+{
     if (m_hFile == hFileNull)
         ThrowOsError(EBADF);
     long lFault;
@@ -166,7 +171,9 @@ UINT CFile::Read(void* pBuffer, UINT nCount)
         ThrowOsError(lFault);
     UINT nDone = 0;
     while (nDone < nCount) {
-        ssize_t n = ::read((int)m_hFile, (char*)pBuffer + nDone, nCount - nDone);
+        char* p = (char*)pBuffer + nDone;
+        ssize_t n = pPos ? ::pread((int)m_hFile, p, nCount - nDone, (off_t)(*pPos + nDone))
+                         : ::read((int)m_hFile, p, nCount - nDone);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -181,6 +188,11 @@ UINT CFile::Read(void* pBuffer, UINT nCount)
 
 void CFile::Write(const void* pBuffer, UINT nCount)
 {
+    WriteTo(nullptr, pBuffer, nCount);
+}
+
+void CFile::WriteTo(const ULONGLONG* pPos, const void* pBuffer, UINT nCount) const
+{
     if (m_hFile == hFileNull)
         ThrowOsError(EBADF);
     long lFault;
@@ -188,7 +200,9 @@ void CFile::Write(const void* pBuffer, UINT nCount)
         ThrowOsError(lFault);
     UINT nDone = 0;
     while (nDone < nCount) {
-        ssize_t n = ::write((int)m_hFile, (const char*)pBuffer + nDone, nCount - nDone);
+        const char* p = (const char*)pBuffer + nDone;
+        ssize_t n = pPos ? ::pwrite((int)m_hFile, p, nCount - nDone, (off_t)(*pPos + nDone))
+                         : ::write((int)m_hFile, p, nCount - nDone);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -238,43 +252,10 @@ void CFile::Close()
 
 UINT CFile::ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const
 {
-    if (m_hFile == hFileNull)
-        ThrowOsError(EBADF);
-    long lFault;
-    if (nCount > 0 && TzFaultHit(TZ_FAULT_READ, &lFault))
-        ThrowOsError(lFault);
-    UINT nDone = 0;
-    while (nDone < nCount) {
-        ssize_t n = ::pread((int)m_hFile, (char*)pBuffer + nDone, nCount - nDone, (off_t)(nPos + nDone));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOsError(errno);
-        }
-        if (n == 0)
-            break;
-        nDone += (UINT)n;
-    }
-    return nDone;
+    return ReadFrom(&nPos, pBuffer, nCount);
 }
 
 void CFile::WriteAt(ULONGLONG nPos, const void* pBuffer, UINT nCount) const
 {
-    if (m_hFile == hFileNull)
-        ThrowOsError(EBADF);
-    long lFault;
-    if (TzFaultHit(TZ_FAULT_WRITE, &lFault))
-        ThrowOsError(lFault);
-    UINT nDone = 0;
-    while (nDone < nCount) {
-        ssize_t n = ::pwrite((int)m_hFile, (const char*)pBuffer + nDone, nCount - nDone, (off_t)(nPos + nDone));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOsError(errno);
-        }
-        if (n == 0)
-            ThrowOsError(ENOSPC);
-        nDone += (UINT)n;
-    }
+    WriteTo(&nPos, pBuffer, nCount);
 }

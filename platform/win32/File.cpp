@@ -210,6 +210,29 @@ void CFile::ThrowOsError(long lOsError) const
 
 UINT CFile::Read(void* pBuffer, UINT nCount)
 {
+    return ReadFrom(nullptr, pBuffer, nCount);
+}
+
+namespace {
+
+// Where a transfer of a synchronous handle goes: given an OVERLAPPED offset
+// it transfers there and waits; the system serialises the calls on one
+// handle, so threads may share it. Null: the file's own place.
+OVERLAPPED* TransferPlace(const ULONGLONG* pPos, UINT nDone, OVERLAPPED* pAt)
+{
+    if (!pPos)
+        return nullptr;
+    *pAt = OVERLAPPED {};
+    const ULONGLONG nAt = *pPos + nDone;
+    pAt->Offset = (DWORD)nAt;
+    pAt->OffsetHigh = (DWORD)(nAt >> 32);
+    return pAt;
+}
+
+} // namespace
+
+UINT CFile::ReadFrom(const ULONGLONG* pPos, void* pBuffer, UINT nCount) const
+{
     TzStopPoint();
     if (m_hFile == hFileNull)
         ThrowOsError(ERROR_INVALID_HANDLE);
@@ -218,8 +241,10 @@ UINT CFile::Read(void* pBuffer, UINT nCount)
         ThrowOsError(lFault);
     UINT nDone = 0;
     while (nDone < nCount) {
+        OVERLAPPED at;
         DWORD dwGot = 0;
-        if (!ReadFile((HANDLE)m_hFile, (char*)pBuffer + nDone, nCount - nDone, &dwGot, nullptr)) {
+        if (!ReadFile((HANDLE)m_hFile, (char*)pBuffer + nDone, nCount - nDone, &dwGot,
+                      TransferPlace(pPos, nDone, &at))) {
             DWORD dwError = GetLastError();
             if (dwError == ERROR_HANDLE_EOF || dwError == ERROR_BROKEN_PIPE)
                 break;
@@ -234,6 +259,11 @@ UINT CFile::Read(void* pBuffer, UINT nCount)
 
 void CFile::Write(const void* pBuffer, UINT nCount)
 {
+    WriteTo(nullptr, pBuffer, nCount);
+}
+
+void CFile::WriteTo(const ULONGLONG* pPos, const void* pBuffer, UINT nCount) const
+{
     TzStopPoint();
     if (m_hFile == hFileNull)
         ThrowOsError(ERROR_INVALID_HANDLE);
@@ -242,8 +272,10 @@ void CFile::Write(const void* pBuffer, UINT nCount)
         ThrowOsError(lFault);
     UINT nDone = 0;
     while (nDone < nCount) {
+        OVERLAPPED at;
         DWORD dwDone = 0;
-        if (!WriteFile((HANDLE)m_hFile, (const char*)pBuffer + nDone, nCount - nDone, &dwDone, nullptr))
+        if (!WriteFile((HANDLE)m_hFile, (const char*)pBuffer + nDone, nCount - nDone, &dwDone,
+                       TransferPlace(pPos, nDone, &at)))
             ThrowOsError((long)GetLastError());
         if (dwDone == 0)
             ThrowOsError(ERROR_DISK_FULL);
@@ -295,55 +327,12 @@ void CFile::Close()
         ThrowOsError((long)GetLastError());
 }
 
-// A synchronous handle given an OVERLAPPED offset transfers there and waits;
-// the system serialises the calls on one handle, so threads may share it.
 UINT CFile::ReadAt(ULONGLONG nPos, void* pBuffer, UINT nCount) const
 {
-    TzStopPoint();
-    if (m_hFile == hFileNull)
-        ThrowOsError(ERROR_INVALID_HANDLE);
-    long lFault;
-    if (nCount > 0 && TzFaultHit(TZ_FAULT_READ, &lFault))
-        ThrowOsError(lFault);
-    UINT nDone = 0;
-    while (nDone < nCount) {
-        OVERLAPPED at = {};
-        const ULONGLONG nAt = nPos + nDone;
-        at.Offset = (DWORD)nAt;
-        at.OffsetHigh = (DWORD)(nAt >> 32);
-        DWORD dwGot = 0;
-        if (!ReadFile((HANDLE)m_hFile, (char*)pBuffer + nDone, nCount - nDone, &dwGot, &at)) {
-            DWORD dwError = GetLastError();
-            if (dwError == ERROR_HANDLE_EOF || dwError == ERROR_BROKEN_PIPE)
-                break;
-            ThrowOsError((long)dwError);
-        }
-        if (dwGot == 0)
-            break;
-        nDone += dwGot;
-    }
-    return nDone;
+    return ReadFrom(&nPos, pBuffer, nCount);
 }
 
 void CFile::WriteAt(ULONGLONG nPos, const void* pBuffer, UINT nCount) const
 {
-    TzStopPoint();
-    if (m_hFile == hFileNull)
-        ThrowOsError(ERROR_INVALID_HANDLE);
-    long lFault;
-    if (TzFaultHit(TZ_FAULT_WRITE, &lFault))
-        ThrowOsError(lFault);
-    UINT nDone = 0;
-    while (nDone < nCount) {
-        OVERLAPPED at = {};
-        const ULONGLONG nAt = nPos + nDone;
-        at.Offset = (DWORD)nAt;
-        at.OffsetHigh = (DWORD)(nAt >> 32);
-        DWORD dwDone = 0;
-        if (!WriteFile((HANDLE)m_hFile, (const char*)pBuffer + nDone, nCount - nDone, &dwDone, &at))
-            ThrowOsError((long)GetLastError());
-        if (dwDone == 0)
-            ThrowOsError(ERROR_DISK_FULL);
-        nDone += dwDone;
-    }
+    WriteTo(&nPos, pBuffer, nCount);
 }
