@@ -123,6 +123,17 @@ void Rehearsed(HistoryFileEvent& event, bool bArchiveSame)
     event.bReplaces = !bArchiveSame && TzPathExists(event.pszTarget);
 }
 
+// The job's transcoder, the plain one when none is given; a real run first
+// clears the temporary files that killed writers left in the folder.
+CHistoryTranscoder& JobTranscoder(const HistoryJobRecord& job, CHistoryTranscoder* pTranscoder,
+                                  CHistoryTranscoder& direct)
+{
+    CHistoryTranscoder& transcoder = pTranscoder ? *pTranscoder : direct;
+    if (!transcoder.Rehearses())
+        RemoveStaleTemporaryFiles(job.pszPath);
+    return transcoder;
+}
+
 int64_t ResolveNow(int64_t nNow)
 {
     return nNow == HISTORY_NOW_CLOCK ? TzCurrentTime() : nNow;
@@ -185,11 +196,8 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
     CHistoryTranscoder direct;
-    if (!pTranscoder)
-        pTranscoder = &direct;
+    pTranscoder = &JobTranscoder(job, pTranscoder, direct);
     const bool bRehearse = pTranscoder->Rehearses();
-    if (!bRehearse)
-        RemoveStaleTemporaryFiles(job.pszPath);
     const int64_t nMaxAge = (int64_t)job.nDays * HISTORY_DAY_SECONDS;
 
     CFileSearch search;
@@ -287,11 +295,8 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
     if (!PrepareFolder(job))
         return Stop(pObserver, HISTORY_STOP_FOLDER, job.pszPath);
     CHistoryTranscoder direct;
-    if (!pTranscoder)
-        pTranscoder = &direct;
+    pTranscoder = &JobTranscoder(job, pTranscoder, direct);
     const bool bRehearse = pTranscoder->Rehearses();
-    if (!bRehearse)
-        RemoveStaleTemporaryFiles(job.pszPath);
 
     for (int nDay = 0; nDay < job.nDays; ++nDay, t = NextHistoryDay(t)) {
         WCHAR szPattern[HISTORY_PATTERN_CHARS];
