@@ -10,6 +10,13 @@ BOOL TzDeleteFile(const WCHAR* pszPath);
 // Moves pszFrom to pszTo in one step, replacing pszTo when it exists.
 // Both are in the same folder, so the move is atomic on both platforms.
 BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo);
+// Moves pszFrom to pszTo in one step only if nothing is under pszTo: the
+// move itself decides, so a file that appears there a moment before is never
+// replaced (FALSE, and TzIsExistsError(TzLastOsError())). Where the file
+// system cannot move without replacing, the file is linked under the new name
+// and its old name removed; where it cannot link either, nothing moves
+// (FALSE) rather than risk a replace. Same folder, durable as TzReplaceFile.
+BOOL TzRenameNoReplace(const WCHAR* pszFrom, const WCHAR* pszTo);
 // The identity, kind, size and times of what the path names; with
 // bFollowLink FALSE a link is described itself (TZ_FILE_LINK). FALSE when
 // nothing is there or the system cannot tell; TzLastOsError() tells why.

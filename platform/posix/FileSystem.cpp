@@ -26,6 +26,19 @@ BOOL TzDeleteFile(const WCHAR* pszPath)
     return ::unlink(TzToUtf8(pszPath).c_str()) == 0;
 }
 
+// Makes a new name in the folder of path durable, before a caller deletes
+// what the move replaces or leaves behind.
+static void SyncFolderOf(const std::string& path)
+{
+    size_t nSlash = path.rfind('/');
+    std::string folder = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : path.substr(0, nSlash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
 {
     if (Injected(TZ_FAULT_RENAME))
@@ -33,14 +46,49 @@ BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
     std::string to = TzToUtf8(pszTo);
     if (::rename(TzToUtf8(pszFrom).c_str(), to.c_str()) != 0)
         return FALSE;
-    // Make the new name durable too, before a caller deletes what it replaces.
-    size_t nSlash = to.rfind('/');
-    std::string folder = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : to.substr(0, nSlash);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    SyncFolderOf(to);
+    return TRUE;
+}
+
+// The no-replace move where the file system has no such rename: a second
+// link is made under the new name (which fails if the name is taken), then
+// the old name goes. A network file system may report a link as failed that
+// was made; the link count tells.
+static bool LinkThenUnlink(const std::string& from, const std::string& to)
+{
+    struct stat before;
+    if (::lstat(from.c_str(), &before) != 0)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        const int nError = errno;
+        struct stat after;
+        struct stat made;
+        if (nError == EEXIST || ::lstat(from.c_str(), &after) != 0 || after.st_nlink != before.st_nlink + 1 ||
+            ::lstat(to.c_str(), &made) != 0 || made.st_ino != before.st_ino || made.st_dev != before.st_dev) {
+            errno = nError;
+            return false;
+        }
     }
+    // Should the old name stay, both names hold the file; the new one counts.
+    ::unlink(from.c_str());
+    return true;
+}
+
+BOOL TzRenameNoReplace(const WCHAR* pszFrom, const WCHAR* pszTo)
+{
+    if (Injected(TZ_FAULT_RENAME))
+        return FALSE;
+    const std::string from = TzToUtf8(pszFrom);
+    const std::string to = TzToUtf8(pszTo);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        // Refused only by a file system that lacks the flag; any other
+        // failure (the name taken among them) is the answer.
+        if (errno != EINVAL && errno != ENOSYS && errno != EPERM && errno != ENOTSUP)
+            return FALSE;
+        if (!LinkThenUnlink(from, to))
+            return FALSE;
+    }
+    SyncFolderOf(to);
     return TRUE;
 }
 

@@ -39,6 +39,24 @@ BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
     }
 }
 
+BOOL TzRenameNoReplace(const WCHAR* pszFrom, const WCHAR* pszTo)
+{
+    if (Injected(TZ_FAULT_RENAME))
+        return FALSE;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is
+    // taken (ERROR_ALREADY_EXISTS): that is the answer, never retried. A
+    // writer that holds the source for a moment shows as a denied access.
+    for (int nTry = 0;; ++nTry) {
+        if (MoveFileExW(pszFrom, pszTo, MOVEFILE_WRITE_THROUGH))
+            return TRUE;
+        const DWORD dwError = GetLastError();
+        if (nTry == 20 || (dwError != ERROR_ACCESS_DENIED && dwError != ERROR_SHARING_VIOLATION))
+            return FALSE;
+        Sleep(5);
+        SetLastError(dwError);
+    }
+}
+
 BOOL TzGetFileInfo(const WCHAR* pszPath, TzFileInfo* pInfo, BOOL bFollowLink)
 {
     // Attributes only: no sharing conflicts with a file open elsewhere.
