@@ -74,6 +74,17 @@ CASES = [
          after={"-dash.log.tz": Container(A)}),
     Case("an unknown option is a usage error", {"a.log": A}, ["compress", "--frobnicate", "a.log"], 2,
          after={"a.log.tz": ABSENT}, err=r"usage: tarnzip compress"),
+    # Levels: a usage error with the reason, nothing written, whatever the
+    # other operands; a number after "--" is a file, and a number as an
+    # option's value is that option's to judge.
+    *[Case("level %s is a usage error" % " ".join(args), {"a.log": A}, ["compress"] + args + ["a.log"], 2,
+           after={"a.log.tz": ABSENT}, err=r"%s: no such option \(the format has a single encoding" % args[0])
+      for args in (["-9"], ["-1"], ["-99"], ["--fast"], ["--best"], ["-1", "-k"])],
+    Case("expand -9 is a usage error too", {"a.log.tz": LZW_A}, ["expand", "-9", "a.log.tz"], 2,
+         after={"a.log": ABSENT}),
+    Case("a number after -- is a file", {"-9": A}, ["compress", "-q", "--", "-9"], 0, after={"-9.tz": Container(A)}),
+    Case("a number as -o's value is a name", {"a.log": A}, ["compress", "-o", "-1", "a.log"], 0,
+         after={"-1": Container(A)}),
     Case("--codec has no short form", {"a.log": A}, ["compress", "--codec", "huffman", "a.log"], 0,
          after={"a.log.tz": Container(A, "huffman")}),
     Case("an unknown codec", {"a.log": A}, ["compress", "--codec", "zip", "a.log"], 2, after={"a.log.tz": ABSENT}),
