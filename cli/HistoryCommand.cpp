@@ -361,7 +361,7 @@ int RunHistoryCommand(const ToolArgs& args)
     if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "--version") {
         CToolParser parser("history", HISTORY_USAGE, HISTORY_HELP);
         if (args.empty())
-            return parser.UsageError("compress or expand?");
+            return parser.UsageError("which one: compress, expand, status or verify?");
         int nExit;
         parser.Parse(args, &nExit);
         return nExit;

@@ -131,6 +131,8 @@ CASES = [
     Case("a name with a byte that is not UTF-8", {"\udcffodd.log": A}, ["compress", "\udcffodd.log"], 0,
          after={"\udcffodd.log.tz": Container(A)}, out=r"^compressed '\\xFFodd\.log' -> '\\xFFodd\.log\.tz' "),
     # History parameters, checked before the job runs.
+    Case("history alone names its four sub-commands", {}, ["history"], 2,
+         err=r"compress, expand, status or verify"),
     Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,
          after={"h/0A200101.hsz": ABSENT}),
     Case("history: --jobs 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "1", "--jobs", "0"], 2),
