@@ -286,7 +286,8 @@ void CTranscodeRun::RunStandardInput()
     CSpoolFile spool;
     m_progress.Begin("reading standard input");
     if (!SpoolStandardInput(spool, &result, &m_progress))
-        return Fail(std::string(STDIN_LABEL) + ": " + FailureText(result));
+        return Fail((result.strPath.empty() ? std::string(STDIN_LABEL) : Shown(TzToUtf8(result.strPath))) + ": " +
+                    FailureText(result));
     m_line.Finish();
     Transcode(spool.GetPath(), STDIN_LABEL, nullptr, "");
 }

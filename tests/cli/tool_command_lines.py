@@ -131,6 +131,11 @@ CASES = [
     Case("a name with a byte that is not UTF-8", {"\udcffodd.log": A}, ["compress", "\udcffodd.log"], 0,
          after={"\udcffodd.log.tz": Container(A)}, out=r"^compressed '\\xFFodd\.log' -> '\\xFFodd\.log\.tz' "),
     # History parameters, checked before the job runs.
+    # A spool that cannot be made names its folder, not the pipe.
+    *[Case("a spool failure names $TMPDIR (%s)" % " ".join(args), {"a.log": A}, args, 1,
+           env={"TMPDIR": "/nonexistent-spool"}, stdin=A if "-" in args else None,
+           err=r"/nonexistent-spool: Couldn't open! \(No such file")
+      for args in (["compress", "-c", "a.log"], ["compress", "-c", "-"], ["compress", "-"])],
     Case("history alone names its four sub-commands", {}, ["history"], 2,
          err=r"compress, expand, status or verify"),
     Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,
