@@ -72,16 +72,6 @@ const char EXPAND_HELP[] =
     "  -h, --help         this text\n"
     "      --version      the version\n\n" TOOL_EXIT_HELP;
 
-constexpr char STDIO_NAME[] = "-";
-constexpr char STDIN_LABEL[] = "(standard input)";
-constexpr char STDOUT_LABEL[] = "(standard output)";
-
-// A name in a message: the standard streams by their labels, files escaped.
-std::string Shown(const std::string& name)
-{
-    return name == STDIN_LABEL || name == STDOUT_LABEL ? name : DisplayName(name);
-}
-
 struct TranscodeOptions {
     bool bCompress = true;
     bool bForce = false;

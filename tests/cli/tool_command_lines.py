@@ -136,6 +136,12 @@ CASES = [
            env={"TMPDIR": "/nonexistent-spool"}, stdin=A if "-" in args else None,
            err=r"/nonexistent-spool: Couldn't open! \(No such file")
       for args in (["compress", "-c", "a.log"], ["compress", "-c", "-"], ["compress", "-"])],
+    # test - and list - read standard input.
+    Case("test - on a whole container", {}, ["test", "-"], 0, stdin=LZW_A, out=r"\A\(standard input\): ok\n\Z"),
+    Case("test - on a cut container", {}, ["test", "-"], 1, stdin=LZW_A[:-3],
+         err=r"\(standard input\): ends 3 bytes early"),
+    Case("list - beside a file", {"b.tz": LZW_B}, ["list", "-", "b.tz"], 0, stdin=LZW_A,
+         out=r"lzw +%d +%d .*\(standard input\)\n.*b\.tz\n" % (len(LZW_A), len(A))),
     Case("history alone names its four sub-commands", {}, ["history"], 2,
          err=r"compress, expand, status or verify"),
     Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,
