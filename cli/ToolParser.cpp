@@ -34,6 +34,19 @@ bool CToolParser::Parse(const ToolArgs& args, int* pnExit)
             return false;
         }
     }
+    if (!m_bHelp && !m_bVersion) {
+        // An empty value never stands for the option's default: "-o ''"
+        // names no file, and "--threads ''" no number.
+        for (const CLI::Option* pOption : m_app.get_options()) {
+            if (pOption->get_positional() || pOption->get_type_size_max() == 0 || pOption->count() == 0)
+                continue;
+            for (const std::string& value : pOption->results())
+                if (value.empty()) {
+                    *pnExit = UsageError(pOption->get_name() + " needs a value (an empty one was given)");
+                    return false;
+                }
+        }
+    }
     if (m_bHelp) {
         std::printf("%s\n%s", m_pszUsage, m_pszHelp);
         *pnExit = TOOL_EXIT_OK;
