@@ -16,6 +16,15 @@ CToolParser::CToolParser(const char* pszCommand, const char* pszUsage, const cha
 
 bool CToolParser::Parse(const ToolArgs& args, int* pnExit)
 {
+    // CLI11 takes "--output=" as a wish for the next argument as the value.
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
+            *pnExit = UsageError(arg.substr(0, arg.size() - 1) + " needs a value (an empty one was given)");
+            return false;
+        }
+    }
     std::vector<const char*> argv;
     argv.push_back(m_command.c_str());
     for (const std::string& arg : args)
