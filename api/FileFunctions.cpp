@@ -19,6 +19,7 @@ ErrorKind KindOf(TranscodeFailure nFailure)
     case TRANSCODE_OPEN_SOURCE:
         return ErrorKind::open_source;
     case TRANSCODE_OPEN_TARGET:
+    case TRANSCODE_TARGET_EXISTS:
         return ErrorKind::open_target;
     case TRANSCODE_READ:
         return ErrorKind::read;

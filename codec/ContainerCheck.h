@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+class CCompressedFile;
+class CFile;
+
 enum ContainerVerdict {
     CONTAINER_WHOLE,
     CONTAINER_NOT_CONTAINER,     // no known magic: a plain file
@@ -41,6 +44,12 @@ public:
     ContainerVerdict Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress = nullptr, void* pContext = nullptr,
                          CONTAINER_DATA_PROC pfnData = nullptr);
 
+    // The same verdict for a caller that expanded the container itself:
+    // reader, open on a file nFileBytes long, has handed on all the data
+    // its header declares and nothing more. Looks at where the stream ends
+    // and whether anything follows the payload, without a second pass.
+    ContainerVerdict Finish(CCompressedFile& reader, uint64_t nFileBytes);
+
     ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
     int m_nType = -1;                // the compression type of the magic
     uint64_t m_nFileBytes = 0;       // size of the file
@@ -53,5 +62,7 @@ public:
 private:
     ContainerVerdict Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
                            CONTAINER_DATA_PROC pfnData);
-    ContainerVerdict CheckEndCode(const WCHAR* pszPath, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
+    ContainerVerdict CheckSizes();
+    ContainerVerdict CheckStreamEnd(CCompressedFile& reader);
+    ContainerVerdict CheckEndCode(const CFile& file, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
 };

@@ -263,7 +263,12 @@ HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget,
 {
     if (TzPathExists(pszTarget))
         return HISTORY_SKIPPED;
-    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, pResult) ? HISTORY_DONE : HISTORY_FAILED;
+    // One that appears while the file is expanded is left as well.
+    TranscodeResult localResult;
+    TranscodeResult& result = pResult ? *pResult : localResult;
+    if (TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, &result, 1, TRANSCODE_NO_REPLACE))
+        return HISTORY_DONE;
+    return result.nFailure == TRANSCODE_TARGET_EXISTS ? HISTORY_SKIPPED : HISTORY_FAILED;
 }
 
 BOOL CHistoryTranscoder::Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
