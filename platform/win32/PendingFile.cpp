@@ -1,8 +1,5 @@
 #include "platform/PendingFile.h"
 
-#include "platform/PendingPath.h"
-#include "platform/Text.h"
-
 namespace {
 
 BOOL WINAPI OnConsoleBreak(DWORD dwEvent)
@@ -14,16 +11,6 @@ BOOL WINAPI OnConsoleBreak(DWORD dwEvent)
 }
 
 } // namespace
-
-bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath)
-{
-    return TzStrLen(pszPath) > 0 && TzStrCopy(pPath->sz, sizeof pPath->sz / sizeof pPath->sz[0], pszPath);
-}
-
-void TzRemovePendingPath(const TzPendingPath& path)
-{
-    DeleteFileW(path.sz);
-}
 
 void TzRemovePendingFilesOnSignals()
 {
