@@ -9,6 +9,7 @@ std::atomic<bool> g_bArmed {false};
 std::atomic<unsigned> g_nKinds {0};
 std::atomic<long> g_nNth {0};
 std::atomic<long> g_nCount {0};
+std::atomic<long> g_nFailed {0};
 std::atomic<long> g_lError {0};
 std::atomic<unsigned> g_nPauseKinds {0};
 std::atomic<bool> g_bPaused {false};
@@ -51,6 +52,7 @@ void TzArmFault(unsigned nKinds, long nNth, long lOsError)
     g_nNth = nNth;
     g_lError = lOsError;
     g_nCount = 0;
+    g_nFailed = 0;
     g_bArmed = true;
 }
 
@@ -64,6 +66,11 @@ long TzFaultCount()
     return g_nCount;
 }
 
+long TzFaultsFired()
+{
+    return g_nFailed;
+}
+
 bool TzFaultHit(unsigned nKind, long* plOsError)
 {
     HoldIfPaused(nKind);
@@ -74,5 +81,6 @@ bool TzFaultHit(unsigned nKind, long* plOsError)
     if (n != nNth && nNth != TZ_FAULT_EVERY)
         return false;
     *plOsError = g_lError;
+    ++g_nFailed;
     return true;
 }
