@@ -7,7 +7,10 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/ParallelHistory.h"
+#include "platform/FaultInjection.h"
 #include "platform/FileSystem.h"
+#include "platform/System.h"
+#include "platform/WinThread.h"
 #include "plugin/JobMessages.h"
 
 #include <chrono>
@@ -195,6 +198,55 @@ TEST_F(HistorySafetyTest, AnArchiveIsReplacedOnlyWhenNothingItHoldsIsLost)
         EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow), HISTORY_JOB_DONE);
         EXPECT_EQ(messages.Messages(), std::vector<std::string>());
     }
+}
+
+struct JobOnThread {
+    HistoryJobRecord* pRecord;
+    CHistoryObserver* pObserver;
+    int64_t nNow;
+    static UINT Run(LPVOID pParam)
+    {
+        JobOnThread& job = *static_cast<JobOnThread*>(pParam);
+        CompressAgedHistory(*job.pRecord, job.pObserver, job.nNow);
+        return 0;
+    }
+};
+
+// The archive the history file grew from is replaced by another just as the
+// job's new archive takes its place: the newcomer stays, and so does the
+// history file.
+TEST_F(HistorySafetyTest, AnArchiveReplacedAfterItWasComparedStaysWithTheHistoryFile)
+{
+    const Bytes day = HistoryContent(name);
+    const Bytes half(day.begin(), day.begin() + (long)day.size() / 2);
+    const Bytes newcomer = PackedHistory(BytesOf("written by another program meanwhile"));
+    Put(name, day);
+    Put(hsz, PackedHistory(half));
+    CKeepLog log;
+    TestJob job(folder.Path(), -1, 30);
+    JobOnThread run {&job.record, &log, nNow};
+    TzArmFaultPause(TZ_FAULT_EXCHANGE);
+    CWinThread* pThread = AfxBeginThread(JobOnThread::Run, &run, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(pThread, nullptr);
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    const bool bPaused = TzWaitFaultPaused(30000);
+    if (bPaused) {
+        Put("newcomer", newcomer);
+        std::filesystem::rename(folder / "newcomer", folder / hsz);
+    }
+    TzReleaseFaultPause();
+    while (!pThread->HasEnded())
+        TzSleep(1);
+    delete pThread;
+    ASSERT_TRUE(bPaused);
+    EXPECT_EQ(log.m_files, std::vector<KeptFile>({{name, HISTORY_FAILED, HISTORY_KEEP_ARCHIVE_CHANGED}}));
+    EXPECT_EQ(ReadWholeFile(folder / hsz), newcomer);
+    EXPECT_EQ(ReadWholeFile(folder / name), day);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 2u) << "no temporary file stays";
 }
 
 TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
