@@ -260,6 +260,10 @@ TzGuardResult TzDeleteIfUnused(const WCHAR* pszPath, const WCHAR* pszAside, cons
         return TZ_GUARD_FAILED;
     const std::string path = TzToUtf8(pszPath);
     const std::string aside = TzToUtf8(pszAside);
+    // A file seen to change is never moved: its writer may be about to
+    // open it by name again.
+    if (!IsExpected(path, expected))
+        return TZ_GUARD_CHANGED;
     if (!MoveNoReplace(path, aside))
         return errno == ENOENT ? TZ_GUARD_CHANGED : TZ_GUARD_FAILED;
     struct stat st;
@@ -273,6 +277,8 @@ TzGuardResult TzDeleteIfUnused(const WCHAR* pszPath, const WCHAR* pszAside, cons
     if (nResult == TZ_GUARD_DONE)
         return TZ_GUARD_DONE;
     const int nError = errno;
+    if (Injected(TZ_FAULT_RENAME))
+        return TZ_GUARD_FAILED;
     if (MoveNoReplace(aside, path)) {
         errno = nError;
         return nResult;
