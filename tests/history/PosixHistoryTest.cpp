@@ -6,6 +6,7 @@
 #include "codec/CompressionTypes.h"
 #include "history/ParallelHistory.h"
 
+#include "history/HistoryVerify.h"
 #include "platform/FaultInjection.h"
 #include "platform/FileSearch.h"
 
@@ -13,6 +14,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <tarnzip/tarnzip.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -288,6 +292,35 @@ TEST(PosixHistoryTest, AHistoryFileLeftAsideIsMovedBackByTheNextRun)
     EXPECT_EQ(DecompressHistoryRange(expand.record, nullptr, nNow), HISTORY_JOB_DONE);
     EXPECT_EQ(Listing(folder), std::vector<std::string>({name, hsz}));
     EXPECT_EQ(ReadWholeFile(folder / name), data);
+}
+
+// Verification reports an archive's name that is a link (never followed
+// into what it names) or a pipe (never opened: it would block), rather than
+// passing over it.
+TEST(PosixHistoryTest, VerifyReportsLinksAndPipesUnderArchiveNames)
+{
+    const int64_t nNow = TodayNoon();
+    ScratchFolder folder, elsewhere;
+    const std::string linked = HistoryName(1, DaysBefore(nNow, 40), ".hsz"),
+                      pipe = HistoryName(2, DaysBefore(nNow, 40), ".hsz"),
+                      whole = HistoryName(3, DaysBefore(nNow, 40), ".hsz");
+    WriteWholeFile(elsewhere / "archive", tarnzip::encode(BytesOf("elsewhere"), tarnzip::Codec::lzw));
+    ASSERT_EQ(::symlink((elsewhere / "archive").c_str(), (folder / linked).c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder / pipe).c_str(), 0600), 0);
+    WriteWholeFile(folder / whole, tarnzip::encode(BytesOf("here"), tarnzip::Codec::lzw));
+    CHistoryFolder history;
+    HistoryFolderOptions options;
+    options.nNow = nNow;
+    ASSERT_EQ(HISTORY_SCAN_OK, history.Scan(TzFromUtf8(folder.Path()).c_str(), options));
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history, TzFromUtf8(folder.Path()).c_str());
+    ASSERT_EQ(3u, items.size());
+    EXPECT_EQ(2u, RunHistoryVerify(TzFromUtf8(folder.Path()).c_str(), items));
+    std::map<std::string, std::pair<HistoryVerifyOutcome, UINT>> seen;
+    for (const HistoryVerifyItem& item : items)
+        seen[TzToUtf8(item.strArchive)] = {item.nOutcome, item.nKind};
+    EXPECT_EQ(seen[linked], std::make_pair(HISTORY_VERIFY_NOT_FILE, (UINT)TZ_FILE_LINK));
+    EXPECT_EQ(seen[pipe], std::make_pair(HISTORY_VERIFY_NOT_FILE, (UINT)TZ_FILE_OTHER));
+    EXPECT_EQ(seen[whole].first, HISTORY_VERIFY_WHOLE);
 }
 
 } // namespace
