@@ -150,8 +150,13 @@ TEST(HistoryToolTest, CompressKeepsEveryArchiveItCannotReplaceWithoutLoss)
         ScratchFolder folder;
         WriteWholeFile(folder / name, c.history);
         WriteWholeFile(folder / hsz, c.archive);
-        const ToolRun run = RunTool("history compress " + folder.Path() + " --days 30 -j 1", " 2>&1");
         const bool bKept = c.nKeep != HISTORY_KEEP_NONE;
+        // The dry run foresees it and touches nothing.
+        const ToolRun rehearsal = RunTool("history compress " + folder.Path() + " --days 30 --dry-run", " 2>&1");
+        EXPECT_EQ(rehearsal.nExit, bKept ? 1 : 0) << rehearsal.out;
+        EXPECT_EQ(ReadWholeFile(folder / name), c.history);
+        EXPECT_EQ(ReadWholeFile(folder / hsz), c.archive);
+        const ToolRun run = RunTool("history compress " + folder.Path() + " --days 30 -j 1", " 2>&1");
         EXPECT_EQ(run.nExit, bKept ? 1 : 0) << run.out;
         EXPECT_EQ(FileExistsUtf8(folder / name), bKept);
         EXPECT_EQ(ReadWholeFile(folder / hsz), bKept ? c.archive : PackedHistory(c.history));
