@@ -142,8 +142,7 @@ TzGuardResult TzReplaceIfUnchanged(const WCHAR* pszNew, const WCHAR* pszTarget, 
         SetLastError(dwError);
         return CloseWith(hOld, TZ_GUARD_FAILED);
     }
-    // Should the deletion fail, the old file stays under its temporary name
-    // for the jobs' cleanup.
+    // Should the deletion fail, the old file stays under the name aside.
     DeleteThroughHandle(hOld);
     CloseHandle(hOld);
     return TZ_GUARD_DONE;

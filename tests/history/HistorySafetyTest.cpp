@@ -259,15 +259,17 @@ TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
     const std::string fresh = stem + ".hsz.00001234-00000004.tarnzip-partial";
     const std::string aFolder = stem + ".hsz.00001234-00000005.tarnzip-partial";
     const std::string otherGroup = HistoryName(5, DaysBefore(nNow, 2)) + ".00001234-00000006.tarnzip-partial";
+    // The transcoder's own temporary file of a compression's temporary archive.
+    const std::string nested = hsz + ".00001234-00000007.tarnzip-partial.00001234-00000008.tarnzip-partial";
     for (bool bCompress : {true, false}) {
         SCOPED_TRACE(bCompress ? "compression" : "expansion");
         Clear();
         Put(hsz, Packed(HistoryContent(name)));
-        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, fresh, otherGroup})
+        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, fresh, otherGroup, nested})
             Put(temp, BytesOf("left by a killed writer"));
         std::filesystem::create_directory(folder / aFolder);
         const auto dayOld = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
-        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, otherGroup})
+        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, otherGroup, nested})
             std::filesystem::last_write_time(folder / temp, dayOld);
         std::error_code ignored; // Wine keeps a folder's time
         std::filesystem::last_write_time(folder / aFolder, dayOld, ignored);
@@ -276,7 +278,7 @@ TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
         EXPECT_EQ(bCompress ? CompressAgedHistory(job.record, nullptr, nNow)
                             : DecompressHistoryRange(job.record, nullptr, nNow),
                   HISTORY_JOB_DONE);
-        for (const std::string& gone : {hszTemp, hstTemp, olderForm, otherGroup})
+        for (const std::string& gone : {hszTemp, hstTemp, olderForm, otherGroup, nested})
             EXPECT_FALSE(Exists(gone)) << gone;
         for (const std::string& kept : {notOurs, fresh, aFolder})
             EXPECT_TRUE(Exists(kept)) << kept;
