@@ -176,8 +176,9 @@ public:
         case HISTORY_FAILED: {
             ++m_nFailed;
             if (event.nKeep != HISTORY_KEEP_NONE) {
-                std::fprintf(stderr, "%-10s %s: %s\n", "failed", name.c_str(),
-                             TzToUtf8(HistoryKeepText(event.nKeep)).c_str());
+                std::fprintf(stderr, "%-10s %s: %s%s\n", "failed", name.c_str(),
+                             TzToUtf8(HistoryKeepText(event.nKeep)).c_str(),
+                             event.pszKeptAs ? (": " + DisplayName(BaseName(event.pszKeptAs))).c_str() : "");
                 break;
             }
             const TranscodeResult& result = *event.pResult;

@@ -143,7 +143,7 @@ int RunHistoryViewCommand(const ToolArgs& args)
         return TOOL_EXIT_OK;
     }
 
-    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history);
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history, folder.c_str());
     HistoryVerifyOptions verify;
     verify.nJobs = (UINT)view.m_nJobs;
     CProgressLine line(view.m_bQuiet ? PROGRESS_NEVER : view.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);

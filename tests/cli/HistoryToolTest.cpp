@@ -1,5 +1,6 @@
 // tarnzip history status and verify, run as a monitoring script runs them:
 // exit statuses, JSON on a pipe, no colour on a pipe.
+#include "history/ArchiveBesideCases.h"
 #include "history/HistoryFixtures.h"
 
 #include <nlohmann/json.hpp>
@@ -15,10 +16,10 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun RunTool(const std::string& args)
+ToolRun RunTool(const std::string& args, const char* pszErrors = " 2>/dev/null")
 {
     ToolRun run;
-    FILE* pPipe = popen((std::string(TZ_TOOL) + " " + args + " 2>/dev/null").c_str(), "r");
+    FILE* pPipe = popen((std::string(TZ_TOOL) + " " + args + pszErrors).c_str(), "r");
     if (!pPipe)
         return run;
     char buffer[4096];
@@ -138,6 +139,33 @@ TEST(HistoryToolTest, VerifyExitsWithOneForADamagedOrStaleArchive)
     const nlohmann::json report = nlohmann::json::parse(run.out);
     EXPECT_EQ(1, report["totals"]["damaged"]);
     EXPECT_EQ(1, report["totals"]["stale"]);
+}
+
+TEST(HistoryToolTest, CompressKeepsEveryArchiveItCannotReplaceWithoutLoss)
+{
+    const std::string name = HistoryName(0x0A, DaysBefore(TodayNoon(), 40));
+    const std::string hsz = name.substr(0, 8) + ".hsz";
+    for (const ArchiveBesideCase& c : ArchiveBesideCases(HistoryContent(name))) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        WriteWholeFile(folder / name, c.history);
+        WriteWholeFile(folder / hsz, c.archive);
+        const bool bKept = c.nKeep != HISTORY_KEEP_NONE;
+        // The dry run foresees it and touches nothing.
+        const ToolRun rehearsal = RunTool("history compress " + folder.Path() + " --days 30 --dry-run", " 2>&1");
+        EXPECT_EQ(rehearsal.nExit, bKept ? 1 : 0) << rehearsal.out;
+        EXPECT_EQ(ReadWholeFile(folder / name), c.history);
+        EXPECT_EQ(ReadWholeFile(folder / hsz), c.archive);
+        const ToolRun run = RunTool("history compress " + folder.Path() + " --days 30 -j 1", " 2>&1");
+        EXPECT_EQ(run.nExit, bKept ? 1 : 0) << run.out;
+        EXPECT_EQ(FileExistsUtf8(folder / name), bKept);
+        EXPECT_EQ(ReadWholeFile(folder / hsz), bKept ? c.archive : PackedHistory(c.history));
+        if (bKept) {
+            EXPECT_EQ(ReadWholeFile(folder / name), c.history);
+            EXPECT_NE(run.out.find("failed     " + name + ": " + TzToUtf8(HistoryKeepText(c.nKeep))), std::string::npos)
+                << run.out;
+        }
+    }
 }
 
 } // namespace

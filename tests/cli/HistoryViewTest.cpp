@@ -144,8 +144,9 @@ TEST(HistoryViewTest, JsonHoldsEveryDayAndTheTotals)
 
 TEST(HistoryViewTest, VerifyReportLinesAndSummary)
 {
-    std::vector<HistoryVerifyItem> items(4);
-    const char* const rgszNames[] = {"0A150301", "0A150302", "0A150303", "0A150304"};
+    std::vector<HistoryVerifyItem> items(7);
+    const char* const rgszNames[] = {"0A150301", "0A150302", "0A150303", "0A150304",
+                                     "0A150305", "0A150306", "0A150307"};
     for (size_t i = 0; i < items.size(); ++i) {
         items[i].nGroup = 0x0A;
         items[i].date.nYear = 2015;
@@ -166,17 +167,30 @@ TEST(HistoryViewTest, VerifyReportLinesAndSummary)
     items[3].nPlainBytes = 7;
     items[3].check.m_nDataBytes = 6;
     items[3].nOutcome = HISTORY_VERIFY_STALE;
+    items[4].strPlain = TZTEXT("0A150305.hst");
+    items[4].nPlainBytes = 3;
+    items[4].check.m_nDataBytes = 9;
+    items[4].nOutcome = HISTORY_VERIFY_MORE;
+    items[5].nOutcome = HISTORY_VERIFY_NOT_FILE;
+    items[5].nKind = TZ_FILE_LINK;
+    items[6].nOutcome = HISTORY_VERIFY_NOT_FILE;
+    items[6].nKind = TZ_FILE_OTHER;
     EXPECT_EQ(
         "stale      0A150302.hsz: differs from 0A150302.hst from byte 100 on: made before the history file "
         "last changed\n"
         "damaged    0A150303.hsz: the stream ends after 10 of the 20 bytes the header declares\n"
         "stale      0A150304.hsz: holds 6 bytes of data, 0A150304.hst 7: made before the history file last "
         "changed\n"
-        "4 archives tested, 2 beside their history file: 1 whole, 1 damaged, 2 stale, 0 unreadable\n",
+        "holds more 0A150305.hsz: holds 9 bytes of data, 0A150305.hst only its first 3: the history file was cut "
+        "or replaced\n"
+        "not a file 0A150306.hsz: a link, not followed\n"
+        "not a file 0A150307.hsz: not a regular file (a pipe or device); not opened\n"
+        "7 archives tested, 3 beside their history file: 1 whole, 1 damaged, 2 stale, 0 unreadable, 1 holding more, "
+        "2 not files\n",
         RenderVerifyReport(items));
 
     const nlohmann::json report = nlohmann::json::parse(RenderVerifyJson(items));
-    ASSERT_EQ(4u, report["archives"].size());
+    ASSERT_EQ(7u, report["archives"].size());
     EXPECT_EQ(nlohmann::json::parse(R"({"date": "2015-03-01", "group": "0A", "archive": "0A150301.hsz",
                                         "plain": null, "result": "whole"})"),
               report["archives"][0]);
@@ -184,6 +198,9 @@ TEST(HistoryViewTest, VerifyReportLinesAndSummary)
     EXPECT_EQ("the stream ends after 10 of the 20 bytes the header declares", report["archives"][2]["detail"]);
     EXPECT_EQ(2, report["totals"]["stale"]);
     EXPECT_EQ(1, report["totals"]["whole"]);
+    EXPECT_EQ(1, report["totals"]["holds_more"]);
+    EXPECT_EQ(2, report["totals"]["not_file"]);
+    EXPECT_EQ("holds more", report["archives"][4]["result"]);
 }
 
 } // namespace
