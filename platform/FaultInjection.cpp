@@ -13,6 +13,17 @@ std::atomic<long> g_lError {0};
 std::atomic<unsigned> g_nPauseKinds {0};
 std::atomic<bool> g_bPaused {false};
 std::atomic<bool> g_bReleased {false};
+std::atomic<unsigned> g_nHookKinds {0};
+std::atomic<long> g_nHookLeft {0};
+std::atomic<void (*)()> g_pfnHook {nullptr};
+
+void RunHookAt(unsigned nKind)
+{
+    if (!(g_nHookKinds.load(std::memory_order_relaxed) & nKind) || --g_nHookLeft != 0)
+        return;
+    if (void (*pfnHook)() = g_pfnHook.exchange(nullptr))
+        pfnHook();
+}
 
 void HoldIfPaused(unsigned nKind)
 {
@@ -64,9 +75,17 @@ long TzFaultCount()
     return g_nCount;
 }
 
+void TzArmFaultHook(unsigned nKinds, long nNth, void (*pfnHook)())
+{
+    g_pfnHook = pfnHook;
+    g_nHookLeft = nNth;
+    g_nHookKinds = nKinds;
+}
+
 bool TzFaultHit(unsigned nKind, long* plOsError)
 {
     HoldIfPaused(nKind);
+    RunHookAt(nKind);
     if (!g_bArmed.load(std::memory_order_relaxed) || !(g_nKinds & nKind))
         return false;
     long n = ++g_nCount;
