@@ -3,6 +3,7 @@
 #include "cli/TestCommand.h"
 #include "cli/ToolCommand.h"
 #include "cli/ToolJson.h"
+#include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "codec/CompressionTypes.h"
@@ -121,9 +122,11 @@ int RunListCommand(const ToolArgs& args)
         return nExit;
     if (files.empty())
         return parser.UsageError("name the files to list");
+    bool bNoMatch = false;
+    files = ExpandFileOperands(files, &bNoMatch);
 
     std::vector<ListRow> rows;
-    bool bAllRead = true;
+    bool bAllRead = !bNoMatch;
     for (const std::string& file : files) {
         tarnzip::Header header;
         try {

@@ -4,6 +4,7 @@
 #include "cli/TestCommand.h"
 #include "cli/ToolCommand.h"
 #include "cli/ToolJson.h"
+#include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "codec/CompressionTypes.h"
@@ -94,6 +95,8 @@ int RunTestCommand(const ToolArgs& args)
         return nExit;
     if (files.empty())
         return parser.UsageError("name the files to test");
+    bool bNoMatch = false;
+    files = ExpandFileOperands(files, &bNoMatch);
 
     CProgressLine line(bQuiet ? PROGRESS_NEVER : bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
@@ -119,5 +122,5 @@ int RunTestCommand(const ToolArgs& args)
     }
     if (bJson)
         PrintJson({{"files", entries}, {"failed", nFailed}});
-    return nFailed ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;
+    return nFailed || bNoMatch ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;
 }

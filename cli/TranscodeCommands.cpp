@@ -4,10 +4,12 @@
 #include "cli/ProgressLine.h"
 #include "cli/StreamTranscode.h"
 #include "cli/ToolCommand.h"
+#include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "codec/CompressedFileFactory.h"
 #include "platform/FileSystem.h"
+#include "platform/ShellOperands.h"
 #include "platform/StdStream.h"
 #include "platform/System.h"
 #include "transcode/TranscodeProgress.h"
@@ -244,12 +246,22 @@ void CTranscodeRun::RunFolder(const std::string& folder)
 {
     // Links are not followed, into folders or to files: only what lies below
     // the folder itself.
+    // Names below it are joined as the user typed the folder's name.
+    const char cSeparator = TzSeparatorTypedIn(folder);
+    std::string base = folder;
+    if (base.empty() || (base.back() != '/' && base.back() != cSeparator))
+        base += cSeparator;
+    const std::string root = fs::u8path(folder).u8string();
     std::vector<std::string> files;
     std::error_code ec;
     fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        if (fs::is_regular_file(it->symlink_status()))
-            files.push_back(it->path().u8string());
+        if (!fs::is_regular_file(it->symlink_status()))
+            continue;
+        std::string below = it->path().u8string().substr(root.size());
+        below.erase(0, below.find_first_not_of((char)fs::path::preferred_separator));
+        std::replace(below.begin(), below.end(), (char)fs::path::preferred_separator, cSeparator);
+        files.push_back(base + below);
     }
     if (ec)
         Fail(DisplayName(folder) + ": " + ec.message());
@@ -393,6 +405,8 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     options.nThreads = (UINT)nThreads;
     if (options.files.empty())
         options.files.push_back(STDIO_NAME);
+    bool bNoMatch = false;
+    options.files = ExpandFileOperands(options.files, &bNoMatch);
     if (std::count(options.files.begin(), options.files.end(), STDIO_NAME) > 1)
         return parser.UsageError("standard input (-) can be named once only");
     if (!options.output.empty() && options.files.size() > 1)
@@ -411,7 +425,7 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     CTranscodeRun run(options);
     for (const std::string& file : options.files)
         run.RunOperand(file);
-    return run.ExitStatus();
+    return bNoMatch ? TOOL_EXIT_FAILED : run.ExitStatus();
 }
 
 } // namespace
