@@ -40,6 +40,10 @@ CASES = [
          after={"0A200101.hsz": Container(HST)}, out=r"\A\Z"),
     Case("a failing file does not stop the others", {"b.log": B}, ["compress", "missing.log", "b.log"], 1,
          after={"b.log.tz": Container(B)}, err=r"missing\.log: Couldn't open file! \(No such file"),
+    # The shell expands patterns: a * that reaches the tool is part of a name.
+    Case("a * in a name is literal", {"a*b.log": A, "ab.log": B}, ["compress", "a*b.log", "*.log"], 1,
+         after={"a*b.log.tz": Container(A), "ab.log.tz": ABSENT},
+         err=r"\A[^\n]*'\*\.log': Couldn't open file! \(No such file[^\n]*\n\Z"),
     Case("expanded file without .tz gains .out", {"data.bin": LZW_B}, ["expand", "data.bin"], 0,
          after={"data.bin.out": B}),
     Case("expand on three threads", {"n.tz": LZW_NOISE}, ["expand", "--threads", "3", "n.tz"], 0, after={"n": NOISE}),
