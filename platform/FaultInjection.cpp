@@ -21,6 +21,7 @@ void RunHookAt(unsigned nKind)
 {
     if (!(g_nHookKinds.load(std::memory_order_relaxed) & nKind) || --g_nHookLeft != 0)
         return;
+    g_nHookKinds = 0;
     if (void (*pfnHook)() = g_pfnHook.exchange(nullptr))
         pfnHook();
 }

@@ -17,7 +17,7 @@ struct TzTypedArgument {
 // backslashes before a quote give n and the quote opens or closes quoting,
 // 2n+1 give n and a literal quote; "" inside quotes is a literal quote;
 // other backslashes are literal. The program's name ends at the first white
-// space, or at the quote that closes its opening quote.
+// space outside quotes, and knows no escapes.
 std::vector<TzTypedArgument> TzSplitCommandLine(const WCHAR* pszCommandLine);
 
 // TRUE when the name matches the pattern: * any run of characters, ? one

@@ -78,17 +78,10 @@ std::vector<TzTypedArgument> TzSplitCommandLine(const WCHAR* pszCommandLine)
 {
     std::vector<TzTypedArgument> args;
     const WCHAR* p = pszCommandLine ? pszCommandLine : L"";
-    // The program's name: no escapes there.
-    if (*p == L'"') {
-        ++p;
-        while (*p && *p != L'"')
-            ++p;
-        if (*p)
-            ++p;
-    } else {
-        while (*p && *p != L' ' && *p != L'\t')
-            ++p;
-    }
+    // The program's name: quotes only open and close quoting there.
+    for (bool bInQuotes = false; *p && (bInQuotes || (*p != L' ' && *p != L'\t')); ++p)
+        if (*p == L'"')
+            bInQuotes = !bInQuotes;
     for (;;) {
         while (*p == L' ' || *p == L'\t')
             ++p;

@@ -162,6 +162,7 @@ TEST_F(Win32BackendTest, CommandLinesSplitAsTheRuntimeSplitsThem)
     } cases[] = {
         {L"tarnzip.exe compress *.log", {{L"compress", false}, {L"*.log", true}}},
         {L"\"C:\\Program Files\\tarnzip.exe\" list \"a b.tz\"", {{L"list", false}, {L"a b.tz", false}}},
+        {L"\"C:\\Program Files\"\\tarnzip.exe *.tz", {{L"*.tz", true}}},
         {L"x \"*.log\" \"Z:\\plant hist\"\\*.log Z:\\p*\\a.log",
          {{L"*.log", false}, {L"Z:\\plant hist\\*.log", true}, {L"Z:\\p*\\a.log", false}}},
         {L"x \"a\"*.l?g *\"?\" C:*.hst", {{L"a*.l?g", true}, {L"*?", false}, {L"C:*.hst", true}}},
