@@ -171,6 +171,8 @@ CASES = [
     # Help and version on every command.
     Case("no command", {}, [], 2, err=r"usage: tarnzip COMMAND"),
     Case("unknown command", {}, ["squash"], 2),
+    Case("help of an unknown command", {}, ["help", "squash"], 2, err=r"no help for 'squash'"),
+    Case("help of a letter's command", {}, ["help", "-t"], 0, out=r"\Ausage: tarnzip test "),
     Case("locale names the plug-in it used", {}, ["locale"], 0, out=r"^plug-in used: +\S*(libTarnZip\.so|TarnZip\.dll) \(the build tree's\)"),
 ]
 for command in (["compress"], ["expand"], ["test"], ["list"], ["info"], ["history"], ["history", "compress"],
