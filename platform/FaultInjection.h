@@ -51,5 +51,10 @@ enum {
 void TzSetRenameSupport(int nSupport);
 int TzRenameSupport();
 
+// Calls pfnHook on the thread of the nNth operation of the given kinds
+// (1-based), before that operation goes on: a test sees what a program does
+// when something happens at a known point of its work.
+void TzArmFaultHook(unsigned nKinds, long nNth, void (*pfnHook)());
+
 // For the backends: TRUE when this operation is to fail, with its error.
 bool TzFaultHit(unsigned nKind, long* plOsError);

@@ -18,6 +18,8 @@ commands = [["compress"], ["expand"], ["test"], ["list"], ["history", "compress"
             ["history", "status"], ["history", "verify"], ["locale"]]
 for command in commands:
     helptext = run(command + ["--help"]).stdout.decode()
+    if run(["help"] + command).stdout.decode() != helptext:
+        failures.append("tarnzip help %s is not its --help" % " ".join(command))
     options = set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*|-[a-zA-Z])\b", helptext))
     for option in sorted(options):
         if not re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(option), man_plain):
