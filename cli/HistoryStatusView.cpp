@@ -457,7 +457,7 @@ std::string IsoDate(const HistoryDate& date)
 
 std::string GroupText(int nGroup)
 {
-    char sz[8];
+    char sz[16];
     std::snprintf(sz, sizeof sz, "%02X", (unsigned)nGroup);
     return sz;
 }
