@@ -135,8 +135,8 @@ std::string DoubtText(unsigned nDoubts, const TzString& name, bool bPlain, int n
 {
     std::vector<std::string> parts;
     if (nDoubts & HISTORY_DOUBT_LENGTH)
-        parts.push_back(bPlain ? "not 12 characters: only a job with " + Glued("--group " + GroupText(nGroup)) +
-                                     " takes it"
+        parts.push_back(bPlain ? "not 12 characters: a job with " + Glued("--group " + GroupText(nGroup)) +
+                                     " takes it, one for every group may pass it by"
                                : "not 12 characters: no day's search of the expansion job finds it");
     if (nDoubts & HISTORY_DOUBT_LOWER_CASE)
         parts.push_back("the group in lower case");

@@ -2,6 +2,8 @@
 
 #include "codec/ContainerHeader.h"
 #include "platform/File.h"
+#include "platform/FileSearch.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/LocalTime.h"
 #include "platform/System.h"
@@ -313,6 +315,7 @@ HistoryScanResult CHistoryFolder::Scan(const WCHAR* pszFolder, const HistoryFold
     // the same on every system.
     std::sort(scan.entries.begin(), scan.entries.end(), ByName);
     ClassifyNames(options, scan);
+    ForecastCompression(options, scan);
     ChooseRange(options, scan);
     PlaceFiles(scan);
     CheckArchives(options);
@@ -339,12 +342,10 @@ HistoryScanResult CHistoryFolder::ReadOptions(const HistoryFolderOptions& option
     return HISTORY_SCAN_OK;
 }
 
-// Each name as the jobs take it: a file of a group and day, or an odd name;
-// and what tonight's compression job would take.
+// Each name as the jobs take it: a file of a group and day, or an odd name.
 void CHistoryFolder::ClassifyNames(const HistoryFolderOptions& options, Scanning& scan)
 {
     CDateCache dates(scan.nNow);
-    const int64_t nMaxAge = (int64_t)options.nJobDays * HISTORY_DAY_SECONDS;
     std::vector<FoundFile> doubtful;
     for (const TzFolderEntry& entry : scan.entries) {
         const WCHAR* pszName = entry.strName.c_str();
@@ -362,13 +363,6 @@ void CHistoryFolder::ClassifyNames(const HistoryFolderOptions& options, Scanning
             continue;
         }
         const ResolvedDate& date = dates.Resolve(DateFromHistoryName(pszName));
-        // The compression job takes every history file its search yields
-        // ("????????.hst", or any name of the group with --group) and can
-        // date, odd or not, that is old enough and not of today or tomorrow.
-        const bool bSearched = nLength == HISTORY_NAME_CHARS || options.nGroup >= 0;
-        if (bPlain && bSearched && options.nJobDays > 0 && date.bValid && scan.nNow - date.nMidnight > nMaxAge &&
-            !date.bLive)
-            Forecast(scan.entries, entry, date.nDay);
         if (nGroup < 0) {
             addOdd(OddName(entry, nGroup, HISTORY_ODD_NO_GROUP));
             continue;
@@ -409,21 +403,55 @@ void CHistoryFolder::ClassifyNames(const HistoryFolderOptions& options, Scanning
     std::sort(scan.groups.begin(), scan.groups.end());
 }
 
-void CHistoryFolder::Forecast(const std::vector<TzFolderEntry>& entries, const TzFolderEntry& entry, int64_t nDay)
+// What tonight's compression job would take: the names its own search
+// yields ("????????.hst", or "0A*.hst" for a group; how "?" and "*" match,
+// and whether short names count, is the system's), with the extension
+// exactly ".hst" and a date more than the days old that is not of today or
+// tomorrow, as CompressAgedHistory decides.
+void CHistoryFolder::ForecastCompression(const HistoryFolderOptions& options, const Scanning& scan)
 {
-    const HistoryDate day = HistoryDateOfDay(nDay);
-    if (!m_forecast.nFiles || nDay < HistoryDayNumber(m_forecast.oldest))
-        m_forecast.oldest = day;
-    if (!m_forecast.nFiles || nDay > HistoryDayNumber(m_forecast.newest))
-        m_forecast.newest = day;
-    ++m_forecast.nFiles;
-    m_forecast.nBytes += entry.nSize;
-    TzFolderEntry archive;
-    archive.strName = entry.strName;
-    archive.strName.replace(archive.strName.size() - HISTORY_EXT_CHARS, HISTORY_EXT_CHARS, HISTORY_EXT_COMPRESSED);
-    // Entries are sorted, so the archive's name is found by a search.
-    if (std::binary_search(entries.begin(), entries.end(), archive, ByName))
-        ++m_forecast.nReplaced;
+    WCHAR szPattern[32];
+    if (options.nJobDays <= 0 || !AgedHistoryPattern(options.nGroup, szPattern, 32))
+        return;
+    TzString folder = m_strFolder;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += TZ_PATH_SEPARATOR;
+    CFileSearch search;
+    if (!search.FindFirst((folder + szPattern).c_str()))
+        return;
+    CDateCache dates(scan.nNow);
+    const int64_t nMaxAge = (int64_t)options.nJobDays * HISTORY_DAY_SECONDS;
+    do {
+        TzFolderEntry entry;
+        entry.strName = search.GetFileName();
+        TzString archive;
+        if (!ChangeHistoryExtension(entry.strName.c_str(), HISTORY_EXT_PLAIN, HISTORY_EXT_COMPRESSED, &archive))
+            continue;
+        const ResolvedDate& date = dates.Resolve(DateFromHistoryName(entry.strName.c_str()));
+        if (!date.bValid || scan.nNow - date.nMidnight <= nMaxAge || date.bLive)
+            continue;
+        // The listing holds the name and its archive's unless neither is
+        // of a form a view counts (a short name the system's search matched).
+        TzFileInfo info;
+        auto listed = std::lower_bound(scan.entries.begin(), scan.entries.end(), entry, ByName);
+        if (listed != scan.entries.end() && listed->strName == entry.strName)
+            entry.nSize = listed->nSize;
+        else if (TzGetFileInfo((folder + entry.strName).c_str(), &info, TRUE))
+            entry.nSize = info.nSize;
+        TzFolderEntry key;
+        key.strName = archive;
+        const bool bReplaces = IsCandidate(archive.c_str(), nullptr)
+                                   ? std::binary_search(scan.entries.begin(), scan.entries.end(), key, ByName)
+                                   : TzPathExists((folder + archive).c_str()) != FALSE;
+        const HistoryDate day = HistoryDateOfDay(date.nDay);
+        if (!m_forecast.nFiles || date.nDay < HistoryDayNumber(m_forecast.oldest))
+            m_forecast.oldest = day;
+        if (!m_forecast.nFiles || date.nDay > HistoryDayNumber(m_forecast.newest))
+            m_forecast.newest = day;
+        ++m_forecast.nFiles;
+        m_forecast.nBytes += entry.nSize;
+        m_forecast.nReplaced += bReplaces ? 1 : 0;
+    } while (search.FindNext());
 }
 
 // Dates are never later than today: a later one is read as last year's.

@@ -193,7 +193,7 @@ private:
     struct Scanning;
     HistoryScanResult ReadOptions(const HistoryFolderOptions& options, Scanning& scan);
     void ClassifyNames(const HistoryFolderOptions& options, Scanning& scan);
-    void Forecast(const std::vector<TzFolderEntry>& entries, const TzFolderEntry& entry, int64_t nDay);
+    void ForecastCompression(const HistoryFolderOptions& options, const Scanning& scan);
     void ChooseRange(const HistoryFolderOptions& options, const Scanning& scan);
     void PlaceFiles(Scanning& scan);
     void CheckArchives(const HistoryFolderOptions& options);

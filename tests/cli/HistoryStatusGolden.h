@@ -1,5 +1,5 @@
-// The status view of WriteStatusGoldenFixture at its pinned "now", with the
-// forecast of --days 5, as the tool prints it without colour.
+// The status view of WriteStatusGoldenFixture at its pinned "now", as the
+// tool prints it without colour.
 #pragma once
 
 inline const char g_szStatusGolden[] = R"(2015-02-20 to 2015-03-18, 27 days; today is 2015-03-18
@@ -19,11 +19,11 @@ group 0A  1   3   5   7   9  11  13  15  17  19  21  23  25  27  29  31
 group 0B  1   3   5   7   9  11  13  15  17  19  21  23  25  27  29  31
   from      2015-03-01, the group's first file
 2015 Mar  ? . . . . . . . . . . . . . . . ? *
-  doubtful  2015-03-01 0B15031.hst: not 12 characters: only a job with
-            --group 0B takes it; the date is not six digits (the jobs read its
-            leading digits)
-  doubtful  2015-03-17 0B1503171.hst: not 12 characters: only a job with
-            --group 0B takes it
+  doubtful  2015-03-01 0B15031.hst: not 12 characters: a job with --group 0B
+            takes it, one for every group may pass it by; the date is not six
+            digits (the jobs read its leading digits)
+  doubtful  2015-03-17 0B1503171.hst: not 12 characters: a job with --group 0B
+            takes it, one for every group may pass it by
 
 . compressed  o plain  = both  * today's file  X missing  ! damaged  ? doubtful
 
@@ -32,7 +32,5 @@ days: 32 compressed, 10 plain, 0 both, 1 missing, 2 files of today; 1 damaged,
 bytes: 76894 in 12 history files, 49719 in 32 archives
 an archive is 26.7% of its history file (by the headers of 31 archives)
 oldest plain day: 2015-03-01
-tonight's job with --days 5 compresses 5 history files (23350 bytes,
-  2015-03-03 to 2015-03-13)
 newest archive: 2015-03-16 (0B150316.hsz)
 )";

@@ -110,7 +110,7 @@ TEST(HistoryToolTest, StatusOfAPinnedNowIsTheGoldenView)
 {
     ScratchFolder folder;
     WriteStatusGoldenFixture(folder);
-    const ToolRun run = RunTool("history status '" + folder.Path() + "' --days 5",
+    const ToolRun run = RunTool("history status '" + folder.Path() + "'",
                                 "TARNZIP_TEST_NOW=" + std::to_string(FixtureNow()));
     EXPECT_EQ(0, run.nExit);
     EXPECT_EQ(g_szStatusGolden, run.out);

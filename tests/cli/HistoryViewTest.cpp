@@ -167,7 +167,7 @@ void ExpectNarrow(const std::string& text)
 // ahead, a short, a long and a lower-case name.
 TEST(HistoryViewTest, GoldenViewWithAndWithoutColour)
 {
-    FixtureView view(5, WriteGolden);
+    FixtureView view(0, WriteGolden);
     const std::string plain = RenderHistoryCalendar(view.history, false) + "\n" + RenderHistoryTotals(view.history);
     EXPECT_EQ(g_szStatusGolden, plain);
     ExpectNarrow(plain);
@@ -240,7 +240,8 @@ TEST(HistoryViewTest, JsonTellsEachDaysFaultAndDoubt)
         EXPECT_EQ(c.bMissing || c.bDamaged || std::string(c.pszDoubts) != "[]", !day["reason"].is_null());
     }
     EXPECT_EQ("the header names 1109 payload bytes, the file holds 1108", days.at("0A 2015-02-25")["reason"]);
-    EXPECT_EQ("not 12 characters: only a job with --group 0B takes it", days.at("0B 2015-03-17")["reason"]);
+    EXPECT_EQ("not 12 characters: a job with --group 0B takes it, one for every group may pass it by",
+              days.at("0B 2015-03-17")["reason"]);
     EXPECT_EQ(9, status["totals"]["before_first_file"]);
     EXPECT_EQ(1, status["totals"]["missing"]);
 }
