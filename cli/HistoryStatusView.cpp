@@ -38,6 +38,8 @@ constexpr size_t VIEW_LABEL_CHARS = 9;
 constexpr size_t VIEW_CELL_CHARS = 2;
 // The listing's labels ("  missing   ") and its continuation lines.
 constexpr size_t VIEW_LIST_INDENT = 12;
+// Runs of this many damaged or doubtful days or more take one line.
+constexpr size_t VIEW_RUN_DAYS = 3;
 // Runs of this many whole months or more take one row.
 constexpr int VIEW_RUN_MONTHS = 2;
 // In a longer range, the latest months are always drawn day by day.
@@ -77,6 +79,12 @@ std::string Glued(std::string text)
 {
     std::replace(text.begin(), text.end(), ' ', VIEW_GLUE);
     return text;
+}
+
+// "1 day", "3 days", kept on one line.
+std::string Count(unsigned n, const char* pszOne, const char* pszMany)
+{
+    return std::to_string(n) + VIEW_GLUE + (n == 1 ? pszOne : pszMany);
 }
 
 // The words of text after prefix, wrapped at HISTORY_VIEW_COLUMNS with
@@ -131,6 +139,7 @@ std::string Name(const TzString& name)
     return DisplayName(name);
 }
 
+// Why a name is doubtful; without a name, as a run of days says it.
 std::string DoubtText(unsigned nDoubts, const TzString& name, bool bPlain, int nGroup)
 {
     std::vector<std::string> parts;
@@ -143,8 +152,9 @@ std::string DoubtText(unsigned nDoubts, const TzString& name, bool bPlain, int n
     if (nDoubts & HISTORY_DOUBT_DATE_DIGITS)
         parts.push_back("the date is not six digits (the jobs read its leading digits)");
     if (nDoubts & HISTORY_DOUBT_AHEAD)
-        parts.push_back("dated " + IsoDate(DateFromHistoryName(name.c_str())) +
-                        ", ahead of today: the jobs take it for a year earlier");
+        parts.push_back(name.empty() ? "dated ahead of today: the jobs take each for a year earlier"
+                                     : "dated " + IsoDate(DateFromHistoryName(name.c_str())) +
+                                           ", ahead of today: the jobs take it for a year earlier");
     std::string text;
     for (const std::string& part : parts)
         text += (text.empty() ? "" : "; ") + part;
@@ -181,6 +191,22 @@ std::string DamageText(const HistoryDayFiles& day)
         return "the file cannot be read";
     }
     return "";
+}
+
+// What every archive of a run of damaged days shares.
+std::string DamageRunText(HistoryArchiveFault nFault)
+{
+    switch (nFault) {
+    case HISTORY_ARCHIVE_PAYLOAD_SHORT:
+        return "each file ends before the payload its header names";
+    case HISTORY_ARCHIVE_PAYLOAD_LONG:
+        return "bytes follow the payload each header names";
+    default:
+        break;
+    }
+    HistoryDayFiles day;
+    day.nArchiveFault = nFault;
+    return DamageText(day);
 }
 
 const char* DamageKey(HistoryArchiveFault nFault)
@@ -282,7 +308,43 @@ std::string DayReason(const HistoryDayFiles& day, int nGroup)
     return text;
 }
 
-// The days to look at below a group's calendar.
+// A damaged or doubtful day as the listing shows it: alone, or in a run of
+// days that share the key.
+struct ListedDay {
+    int nDay;
+    std::string key;
+    std::string name; // as shown
+    std::string line; // why, for this day alone
+    std::string runReason;
+};
+
+void AppendListed(std::string& out, const char* pszLabel, const std::vector<ListedDay>& items,
+                  const CHistoryFolder& folder)
+{
+    for (size_t i = 0; i < items.size();) {
+        size_t nEnd = i;
+        while (nEnd + 1 < items.size() && items[nEnd + 1].nDay == items[nEnd].nDay + 1 &&
+               items[nEnd + 1].key == items[i].key)
+            ++nEnd;
+        if (nEnd - i + 1 >= VIEW_RUN_DAYS) {
+            out += Wrap(ListLabel(pszLabel),
+                        Glued(IsoDate(folder.GetDayDate(items[i].nDay)) + " to " +
+                              IsoDate(folder.GetDayDate(items[nEnd].nDay))) +
+                            ", " + Count((unsigned)(nEnd - i + 1), "day", "days") + " (" + items[i].name + " to " +
+                            items[nEnd].name + "): " + items[i].runReason,
+                        VIEW_LIST_INDENT);
+        } else {
+            for (size_t k = i; k <= nEnd; ++k)
+                out += Wrap(ListLabel(pszLabel),
+                            IsoDate(folder.GetDayDate(items[k].nDay)) + " " + items[k].name + ": " + items[k].line,
+                            VIEW_LIST_INDENT);
+        }
+        i = nEnd + 1;
+    }
+}
+
+// The days to look at below a group's calendar: the missing ones, then the
+// damaged and the doubtful, each a run of three days or more as a range.
 void AppendDayList(std::string& out, const CHistoryFolder& folder, const HistoryGroupDays& group)
 {
     const int nDays = folder.GetDayCount();
@@ -302,23 +364,30 @@ void AppendDayList(std::string& out, const CHistoryFolder& folder, const History
     }
     if (!missing.empty())
         out += Wrap(ListLabel("missing"), missing, VIEW_LIST_INDENT);
+    std::vector<ListedDay> damaged, doubtful;
     for (int i = 0; i < nDays; ++i) {
         const HistoryDayFiles& day = group.days[i];
-        const std::string date = IsoDate(folder.GetDayDate(i));
         if (day.IsDamaged())
-            out += Wrap(ListLabel("damaged"), date + " " + Name(day.strCompressedName) + ": " + DamageText(day),
-                        VIEW_LIST_INDENT);
-        if (day.nCompressedDoubts)
-            out += Wrap(ListLabel("doubtful"),
-                        date + " " + Name(day.strCompressedName) + ": " +
-                            DoubtText(day.nCompressedDoubts, day.strCompressedName, false, group.nGroup),
-                        VIEW_LIST_INDENT);
-        if (day.nPlainDoubts)
-            out += Wrap(ListLabel("doubtful"),
-                        date + " " + Name(day.strPlainName) + ": " +
-                            DoubtText(day.nPlainDoubts, day.strPlainName, true, group.nGroup),
-                        VIEW_LIST_INDENT);
+            damaged.push_back({i, DamageKey(day.nArchiveFault), Name(day.strCompressedName), DamageText(day),
+                               DamageRunText(day.nArchiveFault)});
+        if (!day.IsDoubtful())
+            continue;
+        ListedDay listed {i, std::to_string(day.nPlainDoubts) + "/" + std::to_string(day.nCompressedDoubts), "", "",
+                          ""};
+        for (const bool bPlain : {false, true}) {
+            const unsigned nDoubts = bPlain ? day.nPlainDoubts : day.nCompressedDoubts;
+            const TzString& name = bPlain ? day.strPlainName : day.strCompressedName;
+            if (!nDoubts)
+                continue;
+            const bool bSecond = !listed.name.empty();
+            listed.name += (bSecond ? " and " : "") + Name(name);
+            listed.line += (bSecond ? "; " : "") + DoubtText(nDoubts, name, bPlain, group.nGroup);
+            listed.runReason += (bSecond ? "; " : "") + DoubtText(nDoubts, TzString(), bPlain, group.nGroup);
+        }
+        doubtful.push_back(listed);
     }
+    AppendListed(out, "damaged", damaged, folder);
+    AppendListed(out, "doubtful", doubtful, folder);
 }
 
 std::string MonthLabel(const HistoryDate& date)
@@ -425,12 +494,6 @@ void AppendCalendar(std::string& out, const CHistoryFolder& folder, const Histor
     }
     AppendDayList(out, folder, group);
     AppendOddNames(out, group.odd, folder.GetToday());
-}
-
-// "1 day", "3 days", kept on one line.
-std::string Count(unsigned n, const char* pszOne, const char* pszMany)
-{
-    return std::to_string(n) + VIEW_GLUE + (n == 1 ? pszOne : pszMany);
 }
 
 // Keys in the order written, for people reading the output.

@@ -201,6 +201,38 @@ TEST(HistoryViewTest, LongRangesAndGapsStayShort)
     EXPECT_LT(nRows, 25u) << calendar;
 }
 
+// Three days or more in a row with the same fault or doubt take one line.
+TEST(HistoryViewTest, RunsOfDamagedOrDoubtfulDaysTakeOneLine)
+{
+    const auto write = [](const ScratchFolder& folder) {
+        for (int nBack = 10; nBack >= 4; --nBack)
+            WriteFixtureDay(folder, 0x0A, nBack, false, true);
+        Bytes unfinished = Archive(BytesOf("day"));
+        unfinished.resize(16);
+        std::fill(unfinished.begin() + 8, unfinished.end(), 0);
+        for (int nBack = 8; nBack >= 5; --nBack)
+            WriteWholeFile(folder / FixtureName(0x0A, nBack, ".hsz"), unfinished);
+        WriteWholeFile(folder / FixtureName(0x0A, 9, ".hsz"), BytesOf("not an archive"));
+        for (int nBack = 3; nBack >= 1; --nBack) {
+            std::string name = FixtureName(0x0A, nBack, ".hst");
+            name[1] = 'a';
+            WriteWholeFile(folder / name, BytesOf("lower case"));
+        }
+    };
+    FixtureView view(0, write);
+    const std::string calendar = RenderHistoryCalendar(view.history, false);
+    EXPECT_NE(std::string::npos, calendar.find("\n2015 Mar                . ! ! ! ! ! . ? ? ? X\n"
+                                               "  missing   2015-03-18\n"
+                                               "  damaged   2015-03-09 0A150309.hsz: no container header\n"
+                                               "  damaged   2015-03-10 to 2015-03-13, 4 days (0A150310.hsz to "
+                                               "0A150313.hsz): the\n"
+                                               "            header's sizes are 0: its writer never finished it\n"
+                                               "  doubtful  2015-03-15 to 2015-03-17, 3 days (0a150315.hst to "
+                                               "0a150317.hst): the\n"
+                                               "            group in lower case\n"))
+        << calendar;
+}
+
 TEST(HistoryViewTest, JsonTellsEachDaysFaultAndDoubt)
 {
     FixtureView view(0, WriteGolden);
