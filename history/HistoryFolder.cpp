@@ -159,7 +159,9 @@ HistoryArchiveFault CheckArchiveHeader(const TzString& path, HistoryDayFiles& da
     day.nArchivePayloadBytes = nPayload;
     if (nData == 0 && nPayload == 0)
         return HISTORY_ARCHIVE_HEADER_ZERO;
-    // The listing's size: the one the view shows.
+    // The listing's size: the one the view shows (cut since, if smaller).
+    if (day.nCompressedBytes < COMPRESS_HEADER_SIZE)
+        return HISTORY_ARCHIVE_HEADER_CUT;
     const uint64_t nHeld = day.nCompressedBytes - COMPRESS_HEADER_SIZE;
     if (nHeld < nPayload)
         return HISTORY_ARCHIVE_PAYLOAD_SHORT;
