@@ -1,6 +1,7 @@
 #include "codec/LzwDecoder.h"
 
 #include "codec/BitCursor.h"
+#include "codec/Compiler.h"
 
 #include <cstring>
 #include <new>
@@ -147,7 +148,7 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
 
     UINT nState = m_nReadState;
     for (;;) {
-        if (LZW_UNLIKELY(nState == LZW_READ_FRESH)) {
+        if (COMPRESS_UNLIKELY(nState == LZW_READ_FRESH)) {
             // Start of a run: an empty dictionary and a single byte.
             nNext = LZW_FIRST_CODE;
             nBits = LZW_MIN_BITS;
@@ -164,7 +165,7 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
         }
 
         const UINT nCode = in.Get((int)nBits);
-        if (LZW_UNLIKELY(nCode - LZW_CODE_END < 3)) {
+        if (COMPRESS_UNLIKELY(nCode - LZW_CODE_END < 3)) {
             if (nCode == LZW_CODE_END)
                 return finish(LZW_READ_ENDED);
             if (nCode == LZW_CODE_RESET) {
@@ -179,7 +180,7 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
         // A valid stream names only defined codes and the one the encoder
         // has just given out; the table and every chain stay in range
         // because each entry's prefix is a lower code.
-        if (LZW_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
+        if (COMPRESS_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
             return finish(LZW_READ_ENDED);
 
         // The entry for the previous string ends with this string's first
@@ -195,7 +196,7 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
         const UINT nLength = bNew ? nOldLength + 1 : t.length[nCode];
         BYTE* const pDst = pOut + nDelivered;
         const UINT nRoom = nCount - nDelivered;
-        if (LZW_UNLIKELY(nLength > nRoom)) {
+        if (COMPRESS_UNLIKELY(nLength > nRoom)) {
             // The string does not fit: the rest waits in the stack.
             if (bNew)
                 t.suffix[nNew] = (BYTE)FirstByte(nOld);
@@ -216,7 +217,7 @@ UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
             // pDst) and its first byte, which is then the first byte at pDst.
             const UINT nCopy = bNew ? nOldLength : nLength;
             const UINT nSrc = t.pos[nCode] - nBase;
-            if (LZW_LIKELY(nSrc <= nDelivered && nCopy <= nDelivered - nSrc)) {
+            if (COMPRESS_LIKELY(nSrc <= nDelivered && nCopy <= nDelivered - nSrc)) {
                 const BYTE* const pSrc = pOut + nSrc;
                 if (nRoom - nLength >= 16)
                     CopyAhead(pDst, pSrc, nCopy);

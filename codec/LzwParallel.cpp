@@ -1,5 +1,6 @@
 #include "codec/LzwParallel.h"
 
+#include "codec/Compiler.h"
 #include "codec/LzwDecoder.h"
 #include "platform/CriticalSection.h"
 #include "platform/WinThread.h"
@@ -106,7 +107,7 @@ void ScanRun(const BYTE* pData, uint64_t nDataBit, uint64_t nLimitBit, uint64_t 
         UINT nBits = LZW_MIN_BITS;
         UINT nOldLength = 1;
         while (get(nBits, nCode)) {
-            if (LZW_UNLIKELY(nCode - LZW_CODE_END < 3)) {
+            if (COMPRESS_UNLIKELY(nCode - LZW_CODE_END < 3)) {
                 if (nCode == LZW_CODE_RESET)
                     run.bReset = true;
                 if (nCode != LZW_CODE_WIDEN || nBits >= LZW_MAX_BITS)
@@ -114,7 +115,7 @@ void ScanRun(const BYTE* pData, uint64_t nDataBit, uint64_t nLimitBit, uint64_t 
                 ++nBits;
                 continue;
             }
-            if (LZW_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
+            if (COMPRESS_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
                 break;
             // The new entry is the previous string and one byte; a code equal
             // to it reads the length just stored.
