@@ -37,7 +37,8 @@ constexpr UINT FUZZ_MAX_FULL_RUNS = 3;
 // Codes of growing strings an edit may ask for: their output grows with the
 // square of the count, and this keeps it under a megabyte.
 constexpr UINT FUZZ_MAX_GROWING = 1020;
-// What the expansion of one input may write at most.
+// The most a header names (but for FUZZ_SIZE_MORE's 64 KB more): a bound
+// on what one expansion writes.
 constexpr UINT FUZZ_MAX_OUTPUT = 8u << 20;
 
 // Reads the recipe's bytes; past its end every byte is 0, so any input is a
@@ -46,8 +47,16 @@ class CRecipe {
 public:
     CRecipe(const uint8_t* pData, size_t nSize) : m_pData(pData), m_nSize(nSize) {}
     uint8_t Byte() { return m_nPos < m_nSize ? m_pData[m_nPos++] : 0; }
-    UINT Word() { return (UINT)Byte() << 8 | Byte(); }
-    uint32_t Long() { return (uint32_t)Word() << 16 | Word(); }
+    UINT Word()
+    {
+        const UINT nHigh = Byte();
+        return nHigh << 8 | Byte();
+    }
+    uint32_t Long()
+    {
+        const uint32_t nHigh = Word();
+        return nHigh << 16 | Word();
+    }
     bool AtEnd() const { return m_nPos >= m_nSize; }
 
 private:
@@ -367,8 +376,9 @@ CExpansion Expand(const Bytes& file, UINT nThreads)
 std::atomic<uint64_t> g_nInputs {0};
 std::atomic<uint64_t> g_nParallel {0};
 
-void PrintCounts()
+void AtExit()
 {
+    std::remove(ScratchFile().c_str());
     std::fprintf(stderr, "lzw_parallel: %llu of %llu inputs expanded in parallel\n",
                  (unsigned long long)g_nParallel.load(), (unsigned long long)g_nInputs.load());
 }
@@ -377,7 +387,7 @@ void PrintCounts()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::atexit(PrintCounts);
+    std::atexit(AtExit);
     return 0;
 }
 
