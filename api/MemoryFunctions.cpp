@@ -108,4 +108,30 @@ std::vector<std::uint8_t> decode(const void* data, std::size_t size)
     return out;
 }
 
+Header read_header(const void* data, std::size_t size)
+{
+    if (!data && size > 0)
+        detail::Throw(ErrorKind::invalid_argument, "Couldn't read the header: no data");
+    const BYTE* pData = static_cast<const BYTE*>(data);
+    Header header;
+    header.file_size = size;
+    header.codec = static_cast<Codec>(DetectCompressionTypeOfData(pData, size));
+    if (header.codec == Codec::none) {
+        header.data_size = header.payload_size = size;
+        return header;
+    }
+    try {
+        std::unique_ptr<CCompressedFile> reader = CreateCodec((int)header.codec, "read the header");
+        reader->AttachMemory(pData, size);
+        if (!reader->Open(nullptr, CFile::modeRead))
+            throw std::bad_alloc();
+        header.data_size = reader->m_nUncompressedSize;
+        header.payload_size = reader->m_nPayloadSize;
+        reader->Close();
+    } catch (const std::bad_alloc&) {
+        detail::Throw(ErrorKind::no_memory, "Couldn't read the header: out of memory");
+    }
+    return header;
+}
+
 } // namespace tarnzip

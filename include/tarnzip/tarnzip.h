@@ -116,6 +116,10 @@ TARNZIP_API std::vector<std::uint8_t> encode(const void* data, std::size_t size,
 // names.
 TARNZIP_API std::vector<std::uint8_t> decode(const void* data, std::size_t size);
 
+// What the first 16 of size bytes at data say, as read_header says it of a
+// file holding those bytes (file_size is size).
+TARNZIP_API Header read_header(const void* data, std::size_t size);
+
 inline std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& data, Codec codec = Codec::lzw)
 {
     return encode(data.data(), data.size(), codec);
