@@ -6,6 +6,10 @@
 
 #include "platform/Text.h"
 #include "platform/Types.h"
+#include "transcode/Transcode.h"
+#include "transcode/TranscodeControl.h"
+
+class CContainerCheck;
 
 namespace tarnzip::detail {
 
@@ -24,5 +28,44 @@ int RequireCodec(Codec codec);
 void NullProgress(UINT nCount);
 
 [[noreturn]] void Throw(ErrorKind kind, const std::string& what);
+
+// A call's Options as the transcoder's control: its stop, its progress, and
+// whether it may replace.
+class CApiControl : public CTranscodeControl {
+public:
+    explicit CApiControl(const Options& options) : m_options(options) {}
+    bool IsStopRequested() const override { return m_options.stop.stop_requested(); }
+    void OnProgress(std::uint64_t nDone, std::uint64_t nTotal) override
+    {
+        if (m_options.progress)
+            m_options.progress(nDone, nTotal);
+    }
+    bool MayReplace() const override { return m_options.replace; }
+
+private:
+    const Options& m_options;
+};
+
+// The kind of a transcoder failure.
+ErrorKind KindOf(TranscodeFailure nFailure, long lOsError);
+// "<the fixed message> <path>[: <the system's reason>]", or the reason a
+// container cannot be read through, for a read failure of one.
+[[noreturn]] void ThrowFileError(ErrorKind kind, const WCHAR* pszMessage, const TzString& strPath, long lOsError,
+                                 const std::string& reason = {});
+// Throws for a failed transcoding.
+[[noreturn]] void ThrowTranscode(const TranscodeResult& result);
+[[noreturn]] void ThrowStopped();
+
+// Options::remove_source after a transcoding into place: the source goes
+// only if it was whole (a container that passes the check; plain data is
+// whole as it is), and is still the file that was read (same file, size and
+// time as result.sourceInfo). ErrorKind::changed, remove, or read (damaged)
+// otherwise, the source kept.
+void RemoveSource(const TzString& strSource, const TranscodeResult& result, const CContainerCheck* pCheck = nullptr);
+
+// The check's result in the library's terms.
+CheckResult CheckResultOf(const CContainerCheck& check);
+// Why the check found the container not whole, as the tool says it.
+std::string CheckReason(const CContainerCheck& check);
 
 } // namespace tarnzip::detail

@@ -3,6 +3,7 @@
 
 #include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
+#include "codec/ContainerHeader.h"
 #include "platform/File.h"
 
 #include <algorithm>
@@ -67,6 +68,85 @@ std::vector<std::uint8_t> encode(const void* data, std::size_t size, Codec codec
     return out;
 }
 
+namespace {
+
+// Each block is read straight into the caller's buffer; more than it holds
+// is refused before a byte goes past it.
+class CBufferCopy : public CBlockCopy {
+public:
+    explicit CBufferCopy(BYTE* pOut) : m_pOut(pOut) {}
+
+protected:
+    BYTE* NextBlock(UINT) override { return m_pOut + m_nDone; }
+
+private:
+    BYTE* m_pOut;
+};
+
+} // namespace
+
+Header read_header(const void* data, std::size_t size)
+{
+    if (!data && size > 0)
+        detail::Throw(ErrorKind::invalid_argument, "Couldn't read a header: no data");
+    const BYTE* pData = static_cast<const BYTE*>(data);
+    Header header;
+    header.file_size = size;
+    header.codec = static_cast<Codec>(DetectCompressionTypeOfData(pData, size));
+    if (header.codec == Codec::none) {
+        header.data_size = header.payload_size = size;
+        return header;
+    }
+    UINT nData = 0, nPayload = 0;
+    if (size > COMPRESS_MAGIC_SIZE)
+        CContainerHeader::LoadCounters(pData + COMPRESS_MAGIC_SIZE,
+                                       (UINT)std::min<std::size_t>(size - COMPRESS_MAGIC_SIZE, 8), nData, nPayload);
+    header.data_size = nData;
+    header.payload_size = nPayload;
+    return header;
+}
+
+std::size_t decode(const void* data, std::size_t size, void* out, std::size_t capacity)
+{
+    if ((!data && size > 0) || (!out && capacity > 0))
+        detail::Throw(ErrorKind::invalid_argument, "Couldn't decode: no data or no room");
+    const Header header = read_header(data, size);
+    if (header.data_size > capacity)
+        detail::Throw(ErrorKind::invalid_argument, "Couldn't decode: " + std::to_string(header.data_size) +
+                                                       " bytes do not fit the " + std::to_string(capacity) +
+                                                       " bytes given");
+    const BYTE* pData = static_cast<const BYTE*>(data);
+    if (header.codec == Codec::none) {
+        if (size > detail::API_MAX_DATA_SIZE)
+            detail::Throw(ErrorKind::no_memory, "Couldn't decode: plain data of 4 GiB or more");
+        std::copy(pData, pData + size, static_cast<BYTE*>(out));
+        return size;
+    }
+    try {
+        std::unique_ptr<CCompressedFile> reader = CreateCodec(static_cast<int>(header.codec), "decode");
+        reader->AttachMemory(pData, size);
+        if (!reader->Open(nullptr, CFile::modeRead))
+            throw std::bad_alloc();
+        if (reader->HeaderIsUnusable(size))
+            detail::Throw(ErrorKind::read, "Couldn't decode: the header is cut short or was never completed");
+        const UINT nSize = reader->m_nUncompressedSize;
+        CBufferCopy copy(static_cast<BYTE*>(out));
+        switch (copy.Run(*reader, nSize, detail::API_BLOCK_SIZE)) {
+        case COMPRESS_COPY_DONE:
+            break;
+        case COMPRESS_COPY_PAST_END:
+            detail::Throw(ErrorKind::read, "Couldn't decode: the data ends inside its stream");
+        default:
+            detail::Throw(ErrorKind::read, "Couldn't decode: the data ends before the " + std::to_string(nSize) +
+                                               " bytes its header names");
+        }
+        reader->Close();
+        return (std::size_t)copy.m_nDone;
+    } catch (const std::bad_alloc&) {
+        detail::Throw(ErrorKind::no_memory, "Couldn't decode: out of memory");
+    }
+}
+
 std::vector<std::uint8_t> decode(const void* data, std::size_t size)
 {
     if (!data && size > 0)
@@ -106,32 +186,6 @@ std::vector<std::uint8_t> decode(const void* data, std::size_t size)
         detail::Throw(ErrorKind::no_memory, "Couldn't decode: out of memory");
     }
     return out;
-}
-
-Header read_header(const void* data, std::size_t size)
-{
-    if (!data && size > 0)
-        detail::Throw(ErrorKind::invalid_argument, "Couldn't read the header: no data");
-    const BYTE* pData = static_cast<const BYTE*>(data);
-    Header header;
-    header.file_size = size;
-    header.codec = static_cast<Codec>(DetectCompressionTypeOfData(pData, size));
-    if (header.codec == Codec::none) {
-        header.data_size = header.payload_size = size;
-        return header;
-    }
-    try {
-        std::unique_ptr<CCompressedFile> reader = CreateCodec((int)header.codec, "read the header");
-        reader->AttachMemory(pData, size);
-        if (!reader->Open(nullptr, CFile::modeRead))
-            throw std::bad_alloc();
-        header.data_size = reader->m_nUncompressedSize;
-        header.payload_size = reader->m_nPayloadSize;
-        reader->Close();
-    } catch (const std::bad_alloc&) {
-        detail::Throw(ErrorKind::no_memory, "Couldn't read the header: out of memory");
-    }
-    return header;
 }
 
 } // namespace tarnzip

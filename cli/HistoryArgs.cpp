@@ -3,6 +3,7 @@
 #include "cli/ToolOutput.h"
 #include "platform/FileSystem.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -37,13 +38,19 @@ bool ParseGroup(const std::string& text, int* pGroup)
 
 } // namespace
 
-bool IsCalendarDate(const std::string& text)
+namespace {
+
+// The fields of "MM/DD/YYYY", "MM/DD/YY" or "YYYY-MM-DD", digits only, with
+// the year made whole; FALSE for any other form.
+bool SplitDate(const std::string& text, int* pnYear, int* pnMonth, int* pnDay)
 {
+    const bool bIso = text.find('-') != std::string::npos;
+    const char cSeparator = bIso ? '-' : '/';
     int nPart[3] = {};
     size_t nDigits[3] = {};
     int nField = 0;
     for (char c : text) {
-        if (c == '/') {
+        if (c == cSeparator) {
             if (++nField > 2)
                 return false;
         } else if (c >= '0' && c <= '9') {
@@ -53,18 +60,43 @@ bool IsCalendarDate(const std::string& text)
             return false;
         }
     }
-    if (nField != 2 || nDigits[0] < 1 || nDigits[0] > 2 || nDigits[1] < 1 || nDigits[1] > 2 ||
-        (nDigits[2] != 2 && nDigits[2] != 4))
+    if (nField != 2)
         return false;
-    int nYear = nPart[2];
-    if (nDigits[2] == 2)
-        nYear += nYear >= 70 ? 1900 : 2000;
-    const int nMonth = nPart[0], nDay = nPart[1];
+    const int nYearField = bIso ? 0 : 2, nMonthField = bIso ? 1 : 0, nDayField = bIso ? 2 : 1;
+    if (nDigits[nMonthField] < 1 || nDigits[nMonthField] > 2 || nDigits[nDayField] < 1 || nDigits[nDayField] > 2)
+        return false;
+    if (bIso ? nDigits[nYearField] != 4 : nDigits[nYearField] != 2 && nDigits[nYearField] != 4)
+        return false;
+    *pnYear = nPart[nYearField];
+    if (nDigits[nYearField] == 2)
+        *pnYear += *pnYear >= 70 ? 1900 : 2000;
+    *pnMonth = nPart[nMonthField];
+    *pnDay = nPart[nDayField];
+    return true;
+}
+
+} // namespace
+
+bool IsCalendarDate(const std::string& text)
+{
+    int nYear, nMonth, nDay;
+    if (!SplitDate(text, &nYear, &nMonth, &nDay))
+        return false;
     static const int s_nDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (nMonth < 1 || nMonth > 12 || nDay < 1)
         return false;
     const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
     return nDay <= s_nDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
+}
+
+std::string JobDateText(const std::string& text)
+{
+    int nYear, nMonth, nDay;
+    if (!SplitDate(text, &nYear, &nMonth, &nDay))
+        return text;
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02d/%02d/%04d", nMonth, nDay, nYear);
+    return sz;
 }
 
 CHistoryArgs::CHistoryArgs(CToolParser& parser, unsigned nOptions) : m_parser(parser)
@@ -114,7 +146,7 @@ bool CHistoryArgs::Check(unsigned nRequired, int* pnExit)
     else if ((nRequired & HISTORY_ARG_FROM) && !Given(HISTORY_ARG_FROM))
         problem = "--from is missing";
     else if (Given(HISTORY_ARG_FROM) && !IsCalendarDate(m_from))
-        problem = "--from must be a real calendar date, MM/DD/YYYY or MM/DD/YY, not '" + m_from + "'";
+        problem = "--from must be a real calendar date, YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY, not '" + m_from + "'";
     else if (m_bQuiet && m_bVerbose)
         problem = "-q and -v contradict each other";
     else if (!TzIsDirectory(TzFromUtf8(m_folders[0]).c_str()))
@@ -124,5 +156,8 @@ bool CHistoryArgs::Check(unsigned nRequired, int* pnExit)
         return false;
     }
     m_folder = m_folders[0];
+    // The jobs read their own form of the date.
+    if (Given(HISTORY_ARG_FROM))
+        m_from = JobDateText(m_from);
     return true;
 }

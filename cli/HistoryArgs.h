@@ -36,7 +36,7 @@ public:
     int UsageError(const std::string& text) const { return m_parser.UsageError(text); }
 
     std::string m_folder;
-    std::string m_from;
+    std::string m_from; // after Check, in the jobs' form (MM/DD/YYYY)
     int m_nDays = 0;
     int m_nGroup = -1; // every group
     int m_nJobs = 0;   // 0: not given
@@ -58,5 +58,9 @@ private:
     CLI::Option* m_pJobs = nullptr;
 };
 
-// A real calendar date, MM/DD/YYYY or MM/DD/YY; nothing rolls over.
+// A real calendar date, YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY; nothing rolls
+// over.
 bool IsCalendarDate(const std::string& text);
+// The date in the jobs' own form, MM/DD/YYYY (text as it is when it is no
+// date).
+std::string JobDateText(const std::string& text);

@@ -9,12 +9,15 @@
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "history/HistoryJobs.h"
+#include "history/HistoryNames.h"
 #include "history/HistoryPlan.h"
 #include "history/ParallelHistory.h"
 #include "platform/File.h"
 #include "platform/FileSearch.h"
+#include "platform/LocalTime.h"
 #include "platform/System.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -22,7 +25,7 @@ namespace {
 
 const char HISTORY_USAGE[] =
     "usage: tarnzip history compress DIR --days N [--group G] [-j J] [-qv] [--progress] [--dry-run]\n"
-    "       tarnzip history expand DIR --from MM/DD/YYYY --days N [--group G] [-j J] [-qv] [--progress]\n"
+    "       tarnzip history expand DIR --from DATE --days N [--group G] [-j J] [-qv] [--progress]\n"
     "                                [--dry-run]\n"
     "       tarnzip history status|verify DIR ... (see tarnzip history status --help)\n";
 const char HISTORY_HELP[] =
@@ -35,13 +38,16 @@ const char HISTORY_HELP[] =
     "  files stay. The job stops at the first day without any .hsz file.\n\n"
     "  --days N      minimum age in days (compress), number of days (expand); at least 1\n"
     "  --from DATE   first day of the range (expand): a real calendar date,\n"
-    "                MM/DD/YYYY or MM/DD/YY (a two-digit year 70-99 is 19xx, 00-69 20xx)\n"
+    "                YYYY-MM-DD, MM/DD/YYYY or MM/DD/YY (a two-digit year 70-99 is\n"
+    "                19xx, 00-69 20xx); a date still ahead is taken a year back, as\n"
+    "                the jobs take it, and the tool says so\n"
     "  --group G     only files of group G, 0 to 255, written as the file names show\n"
     "                it (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
     "                is hexadecimal, digits alone are decimal; all groups when left out\n"
     "  -j, --jobs J  J files at a time (default: the number of processors);\n"
     "                the same files, results and lines as one at a time\n"
-    "  -q, --quiet   print only failures and why a job stopped\n"
+    "  -q, --quiet   print only failures and why a job stopped (and not the\n"
+    "                line that says which group and days the job takes)\n"
     "  -v, --verbose also print the summary's speed\n"
     "  --progress    show the progress line even off a terminal\n"
     "  --dry-run     print the lines of the files the job would write, replace,\n"
@@ -49,6 +55,62 @@ const char HISTORY_HELP[] =
     "                follows on an unchanged folder does the same\n"
     "  -h, --help    this text\n"
     "  --version     the version\n\n" TOOL_EXIT_HELP;
+
+std::string IsoText(const HistoryDate& date)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.nYear, date.nMonth, date.nDay);
+    return sz;
+}
+
+HistoryDate DateOf(int64_t t)
+{
+    HistoryDate date;
+    TzDateTime local;
+    if (TzLocalTime(t, &local)) {
+        date.nYear = local.nYear;
+        date.nMonth = local.nMonth;
+        date.nDay = local.nDay;
+    }
+    return date;
+}
+
+// The first day of an expand job as the job takes it (a date still ahead
+// is the same day a year earlier): its midnight and its date.
+bool ResolveFirstDay(const WCHAR* pszStartDate, int64_t* pTime, HistoryDate* pDate)
+{
+    HistoryDate date;
+    int64_t t;
+    if (!DateFromText(pszStartDate, &date) || !LocalMidnight(date, TzCurrentTime(), &t))
+        return false;
+    if (pTime)
+        *pTime = t;
+    if (pDate)
+        *pDate = DateOf(t);
+    return true;
+}
+
+// What the job takes, as it resolves the options: "group 10 (files 0A*)"
+// or every group; for expand the first day it uses, which for a date still
+// ahead is the same day a year earlier.
+std::string JobScopeText(bool bCompress, int nGroup, const WCHAR* pszStartDate, int nDays)
+{
+    char sz[64];
+    if (nGroup >= 0)
+        std::snprintf(sz, sizeof sz, "group %d (files %02X*)", nGroup, (unsigned)nGroup);
+    else
+        std::snprintf(sz, sizeof sz, "every group (files ????????.%s)", bCompress ? "hst" : "hsz");
+    std::string text = sz;
+    if (bCompress)
+        return text + ", files older than " + std::to_string(nDays) + (nDays == 1 ? " day" : " days");
+    HistoryDate date, used;
+    if (!DateFromText(pszStartDate, &date) || !ResolveFirstDay(pszStartDate, nullptr, &used))
+        return text;
+    text += ", " + std::to_string(nDays) + (nDays == 1 ? " day" : " days") + " from " + IsoText(used);
+    if (used.nYear != date.nYear)
+        text += " (" + IsoText(date) + " is still ahead: the job takes the same day a year earlier)";
+    return text;
+}
 
 // The files the search sees for the job: what "files done of files" counts.
 unsigned CountFiles(const std::string& folder, bool bCompress)
@@ -66,9 +128,12 @@ unsigned CountFiles(const std::string& folder, bool bCompress)
 
 class CToolObserver : public CHistoryObserver {
 public:
-    CToolObserver(bool bCompress, bool bQuiet, int nDays, CProgressLine& line, unsigned nFiles)
-        : m_bCompress(bCompress), m_bQuiet(bQuiet), m_nDays(nDays), m_line(line), m_nFiles(nFiles)
+    CToolObserver(bool bCompress, bool bQuiet, int nDays, CProgressLine& line, unsigned nFiles,
+                  const std::string& folder, const WCHAR* pszStartDate)
+        : m_bCompress(bCompress), m_bQuiet(bQuiet), m_nDays(nDays), m_line(line), m_nFiles(nFiles), m_folder(folder)
     {
+        if (!bCompress)
+            m_bRange = ResolveFirstDay(pszStartDate, &m_tFirst, nullptr);
         m_line.Start(bCompress ? "history compress" : "history expand", 0);
     }
 
@@ -168,7 +233,7 @@ public:
             text = "'" + detail + "' holds no valid date (MM/DD/YYYY)";
             break;
         case HISTORY_STOP_DAY_EMPTY:
-            text = "no compressed history file matches " + detail + "; the remaining days were not handled";
+            text = EmptyDayText(detail);
             break;
         case HISTORY_STOP_YEAR:
             text = "the range reaches a year that history file names cannot hold";
@@ -201,6 +266,54 @@ public:
     HistoryStopReason m_nStop = HISTORY_STOP_DAYS;
 
 private:
+    // Why an expand job stopped at a day: whether that day's history files
+    // are there (the usual case near today: not compressed yet), and which
+    // days of the range were not handled.
+    std::string EmptyDayText(const std::string& pattern) const
+    {
+        std::string text = "no compressed history file matches " + pattern;
+        std::string plain = pattern;
+        if (plain.size() > 4)
+            plain.replace(plain.size() - 4, 4, ".hst");
+        TzString search = TzFromUtf8(m_folder);
+        if (!search.empty() && search.back() != TZ_PATH_SEPARATOR)
+            search += TZ_PATH_SEPARATOR;
+        search += TzFromUtf8(plain);
+        std::vector<std::string> names;
+        CFileSearch files;
+        for (BOOL b = files.FindFirst(search.c_str()); b; b = files.FindNext())
+            names.push_back(DisplayName(TzString(files.GetFileName())));
+        if (names.empty()) {
+            text += ", and that day has no history file either";
+        } else {
+            std::sort(names.begin(), names.end());
+            text += "; that day's history files are there, not compressed yet (";
+            for (size_t i = 0; i < names.size() && i < 4; ++i)
+                text += (i ? ", " : "") + names[i];
+            if (names.size() > 4)
+                text += " and " + std::to_string(names.size() - 4) + " more";
+            text += ")";
+        }
+        // The stopping day from the pattern's YYMMDD, within the range.
+        HistoryDate stop;
+        if (m_bRange && pattern.size() >= 8 &&
+            std::sscanf(pattern.c_str() + 2, "%2d%2d%2d", &stop.nYear, &stop.nMonth, &stop.nDay) == 3) {
+            int64_t t = m_tFirst;
+            for (int i = 0; i < m_nDays; ++i, t = NextHistoryDay(t)) {
+                const HistoryDate day = DateOf(t);
+                if (day.nYear % 100 == stop.nYear && day.nMonth == stop.nMonth && day.nDay == stop.nDay) {
+                    int64_t tLast = t;
+                    for (int j = i + 1; j < m_nDays; ++j)
+                        tLast = NextHistoryDay(tLast);
+                    const std::string first = IsoText(day), last = IsoText(DateOf(tLast));
+                    return text + "; " + (first == last ? first + " was" : first + " to " + last + " were") +
+                           " not handled";
+                }
+            }
+        }
+        return text + "; the remaining days were not handled";
+    }
+
     static TzString BaseName(const WCHAR* pszPath)
     {
         const WCHAR* pszSeparator = TzStrRChr(pszPath, TZ_PATH_SEPARATOR);
@@ -231,6 +344,9 @@ private:
     int m_nDays;
     CProgressLine& m_line;
     unsigned m_nFiles;
+    std::string m_folder;
+    bool m_bRange = false;
+    int64_t m_tFirst = 0;
     unsigned m_nHandled = 0;
     unsigned m_nDone = 0;
     unsigned m_nSkipped = 0;
@@ -245,7 +361,7 @@ int RunHistoryCommand(const ToolArgs& args)
     if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "--version") {
         CToolParser parser("history", HISTORY_USAGE, HISTORY_HELP);
         if (args.empty())
-            return parser.UsageError("compress or expand?");
+            return parser.UsageError("which one: compress, expand, status or verify?");
         int nExit;
         parser.Parse(args, &nExit);
         return nExit;
@@ -284,8 +400,12 @@ int RunHistoryCommand(const ToolArgs& args)
     job.nGroup = history.m_nGroup;
     job.nDays = nDays;
 
+    if (!bQuiet)
+        std::printf("%s\n", JobScopeText(bCompress, history.m_nGroup, szStartDate, nDays).c_str());
+
     CProgressLine line(bQuiet ? PROGRESS_NEVER : history.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
-    CToolObserver observer(bCompress, bQuiet, nDays, line, bCompress ? CountFiles(folder, true) : 0);
+    CToolObserver observer(bCompress, bQuiet, nDays, line, bCompress ? CountFiles(folder, true) : 0, folder,
+                           szStartDate);
     const auto start = std::chrono::steady_clock::now();
     HistoryJobResult nResult;
     if (history.m_bDryRun) {

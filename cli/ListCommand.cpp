@@ -1,5 +1,6 @@
 // tarnzip list (and info): one table of what each file is, as its header
 // says, with a totals row for several files.
+#include "cli/StreamTranscode.h"
 #include "cli/TestCommand.h"
 #include "cli/ToolCommand.h"
 #include "cli/ToolJson.h"
@@ -22,7 +23,8 @@ const char LIST_HELP[] =
     "header says; \"grows\" when the container is larger than its data, and a\n"
     "note when the header does not match the file. A plain file is shown as\n"
     "such. Several files get a totals row. Names with blanks or odd bytes are\n"
-    "shown quoted. \"tarnzip info\" is the same command.\n\n"
+    "shown quoted. \"tarnzip info\" is the same command. FILE - reads all of\n"
+    "standard input first, for its size.\n\n"
     "  -H, --human-readable  sizes in KiB, MiB, GiB\n"
     "      --json            one JSON document on stdout instead of the table\n"
     "  -h, --help            this text\n"
@@ -64,7 +66,7 @@ void PrintTable(const std::vector<ListRow>& rows, bool bHuman)
         nFile += row.nFile;
         nData += nExpanded;
         lines.push_back({{row.codec, SizeText(row.nFile, bHuman), SizeText(nExpanded, bHuman),
-                          row.bContainer ? RatioText(row.nFile, row.nData) : "-", DisplayName(row.name)}});
+                          row.bContainer ? RatioText(row.nFile, row.nData) : "-", Shown(row.name)}});
     }
     if (rows.size() > 1)
         lines.push_back({{"total", SizeText(nFile, bHuman), SizeText(nData, bHuman), RatioText(nFile, nData),
@@ -124,12 +126,25 @@ int RunListCommand(const ToolArgs& args)
 
     std::vector<ListRow> rows;
     bool bAllRead = true;
-    for (const std::string& file : files) {
+    for (const std::string& operand : files) {
+        const bool bStdin = operand == STDIO_NAME;
+        const std::string file = bStdin ? STDIN_LABEL : operand;
+        CSpoolFile spool;
+        if (bStdin) {
+            TranscodeResult result;
+            if (!SpoolStandardInput(spool, &result, nullptr)) {
+                ToolError((result.strPath.empty() ? file : Shown(TzToUtf8(result.strPath))) + ": " +
+                          FailureText(result));
+                bAllRead = false;
+                continue;
+            }
+        }
         tarnzip::Header header;
         try {
-            header = tarnzip::read_header(std::filesystem::u8path(file));
+            header = tarnzip::read_header(bStdin ? std::filesystem::path(TzToUtf8(spool.GetPath()))
+                                                 : std::filesystem::u8path(file));
         } catch (const tarnzip::Error& e) {
-            ToolError(DisplayName(file) + ": Couldn't open file! (" +
+            ToolError(Shown(file) + ": Couldn't open file! (" +
                       (e.os_error() ? TzOsErrorText(e.os_error()) : std::string("cannot be read")) + ")");
             bAllRead = false;
             continue;
@@ -150,7 +165,7 @@ int RunListCommand(const ToolArgs& args)
         PrintTable(rows, bHuman);
         for (const ListRow& row : rows)
             if (!row.note.empty())
-                std::fprintf(stderr, "%s: warning: %s\n", DisplayName(row.name).c_str(), row.note.c_str());
+                std::fprintf(stderr, "%s: warning: %s\n", Shown(row.name).c_str(), row.note.c_str());
     }
     return bAllRead ? TOOL_EXIT_OK : TOOL_EXIT_FAILED;
 }

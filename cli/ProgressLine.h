@@ -14,6 +14,9 @@ enum ProgressMode {
     PROGRESS_ALWAYS, // --progress: at once, terminal or not
 };
 
+// A size in decimal units: "512 B", "12.3 kB", "4.5 MB", "1.23 GB".
+std::string HumanBytes(uint64_t nBytes);
+
 class CProgressLine {
 public:
     explicit CProgressLine(ProgressMode nMode);

@@ -87,10 +87,10 @@ BOOL SpoolStandardInput(CSpoolFile& spool, TranscodeResult* pResult, CTranscodeP
     TranscodeResult& result = *pResult;
     CFileException error;
     if (!spool.Create(&error))
-        return Fail(result, TRANSCODE_OPEN_TARGET, nullptr, error.m_lOsError);
+        return Fail(result, TRANSCODE_OPEN_TARGET, CSpoolFile::Folder().c_str(), error.m_lOsError);
     CFile file;
     if (!file.Open(spool.GetPath(), CFile::modeCreate | CFile::modeWrite, &error))
-        return Fail(result, TRANSCODE_OPEN_TARGET, nullptr, error.m_lOsError);
+        return Fail(result, TRANSCODE_OPEN_TARGET, CSpoolFile::Folder().c_str(), error.m_lOsError);
     std::vector<BYTE> block(STREAM_BLOCK_SIZE);
     uint64_t nTotal = 0;
     for (;;) {
@@ -103,7 +103,7 @@ BOOL SpoolStandardInput(CSpoolFile& spool, TranscodeResult* pResult, CTranscodeP
         try {
             file.Write(block.data(), (UINT)nGot);
         } catch (const CFileException& e) {
-            return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
+            return Fail(result, TRANSCODE_WRITE, CSpoolFile::Folder().c_str(), e.m_lOsError);
         }
         nTotal += (uint64_t)nGot;
         Progress(pProgress, nTotal, 0);
@@ -111,7 +111,7 @@ BOOL SpoolStandardInput(CSpoolFile& spool, TranscodeResult* pResult, CTranscodeP
     try {
         file.Close();
     } catch (const CFileException& e) {
-        return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
+        return Fail(result, TRANSCODE_WRITE, CSpoolFile::Folder().c_str(), e.m_lOsError);
     }
     result.nSourceBytes = nTotal;
     return TRUE;
@@ -133,7 +133,7 @@ BOOL TranscodeToStandardOutput(const WCHAR* pszSource, int nType, TranscodeResul
         if (!writer)
             return Fail(result, TRANSCODE_NO_MEMORY, nullptr, 0);
         if (!spool.Create(&error) || !writer->Open(spool.GetPath(), CFile::modeCreate | CFile::modeWrite, &error))
-            return Fail(result, TRANSCODE_OPEN_TARGET, nullptr, error.m_lOsError);
+            return Fail(result, TRANSCODE_OPEN_TARGET, CSpoolFile::Folder().c_str(), error.m_lOsError);
     }
 
     const UINT nSize = reader->m_nUncompressedSize;
@@ -143,7 +143,7 @@ BOOL TranscodeToStandardOutput(const WCHAR* pszSource, int nType, TranscodeResul
     if (!writer)
         result.nTargetBytes = copy.m_nDone;
     if (nCopied == COMPRESS_COPY_WRITE_ERROR)
-        return Fail(result, TRANSCODE_WRITE, nullptr, copy.m_lOsError);
+        return Fail(result, TRANSCODE_WRITE, writer ? CSpoolFile::Folder().c_str() : nullptr, copy.m_lOsError);
     if (nCopied != COMPRESS_COPY_DONE)
         return Fail(result, TRANSCODE_READ, pszSource, copy.m_lOsError);
     reader.reset();
@@ -152,7 +152,7 @@ BOOL TranscodeToStandardOutput(const WCHAR* pszSource, int nType, TranscodeResul
     try {
         writer->Close();
     } catch (const CFileException& e) {
-        return Fail(result, TRANSCODE_WRITE, nullptr, e.m_lOsError);
+        return Fail(result, TRANSCODE_WRITE, CSpoolFile::Folder().c_str(), e.m_lOsError);
     }
     writer.reset();
     return CopyToStandardOutput(spool.GetPath(), block, result);

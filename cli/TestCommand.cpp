@@ -6,6 +6,7 @@
 #include "cli/ToolJson.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
+#include "cli/StreamTranscode.h"
 #include "codec/CompressionTypes.h"
 
 #include <cstdio>
@@ -19,6 +20,7 @@ const char TEST_HELP[] =
     "code is where it should be, and the data has the size the header declares.\n"
     "A damaged container is named with the reason (\"ends 1234 bytes early\").\n"
     "A file without a TarnZip magic is \"not a container\" and fails the test.\n"
+    "FILE - reads standard input.\n"
     "The format holds no checksum: test proves the structure, not the content.\n\n"
     "  -q, --quiet     print only the files that fail\n"
     "  -v, --verbose   also print codec and sizes of each whole container\n"
@@ -98,23 +100,37 @@ int RunTestCommand(const ToolArgs& args)
     CProgressLine line(bQuiet ? PROGRESS_NEVER : bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     unsigned nFailed = 0;
-    for (const std::string& file : files) {
+    for (const std::string& operand : files) {
         CContainerCheck check;
-        line.Start(DisplayName(file), 0);
-        check.Run(TzFromUtf8(file).c_str(), OnCheckProgress, &line);
+        const bool bStdin = operand == STDIO_NAME;
+        const std::string file = bStdin ? STDIN_LABEL : operand;
+        line.Start(Shown(file), 0);
+        CSpoolFile spool;
+        if (bStdin) {
+            // The check needs the whole stream's size against the header's.
+            TranscodeResult result;
+            if (!SpoolStandardInput(spool, &result, nullptr)) {
+                line.Finish();
+                ++nFailed;
+                ToolError((result.strPath.empty() ? file : Shown(TzToUtf8(result.strPath))) + ": " +
+                          FailureText(result));
+                continue;
+            }
+        }
+        check.Run(bStdin ? spool.GetPath() : TzFromUtf8(file).c_str(), OnCheckProgress, &line);
         line.Finish();
         const bool bWhole = check.m_nVerdict == CONTAINER_WHOLE;
         nFailed += bWhole ? 0 : 1;
         if (bJson) {
             entries.push_back(CheckJson(file, check));
         } else if (!bWhole) {
-            ToolError(DisplayName(file) + ": " + CheckText(check));
+            ToolError(Shown(file) + ": " + CheckText(check));
         } else if (bVerbose) {
-            std::printf("%s: ok (%s, %llu bytes of data in %llu bytes)\n", DisplayName(file).c_str(),
+            std::printf("%s: ok (%s, %llu bytes of data in %llu bytes)\n", Shown(file).c_str(),
                         CodecName(check.m_nType).c_str(), (unsigned long long)check.m_nDeclaredData,
                         (unsigned long long)check.m_nFileBytes);
         } else if (!bQuiet) {
-            std::printf("%s: ok\n", DisplayName(file).c_str());
+            std::printf("%s: ok\n", Shown(file).c_str());
         }
     }
     if (bJson)

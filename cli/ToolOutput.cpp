@@ -187,3 +187,8 @@ std::string CheckText(const CContainerCheck& check)
     }
     return "";
 }
+
+std::string Shown(const std::string& name)
+{
+    return name == STDIN_LABEL || name == STDOUT_LABEL ? name : DisplayName(name);
+}

@@ -17,6 +17,14 @@ class CContainerCheck;
 // us as the lone surrogates U+DC80..U+DCFF that stand for such bytes).
 std::string DisplayName(const std::string& name);
 std::string DisplayName(const TzString& name);
+// The operand that stands for standard input or output, and the names the
+// streams go by in messages.
+constexpr char STDIO_NAME[] = "-";
+constexpr char STDIN_LABEL[] = "(standard input)";
+constexpr char STDOUT_LABEL[] = "(standard output)";
+// A name in a message: the standard streams by their labels, files escaped.
+std::string Shown(const std::string& name);
+
 // The same text without the quotes: a name that a JSON string can hold.
 std::string EscapedName(const std::string& name);
 

@@ -14,8 +14,57 @@ CToolParser::CToolParser(const char* pszCommand, const char* pszUsage, const cha
     m_app.add_flag("--version", m_bVersion);
 }
 
+namespace {
+
+// "-9", "-1", "-99": a number with a minus, which CLI11 would take for a
+// file name.
+bool LooksLikeNegativeNumber(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
+}
+
+constexpr const char* TOOL_ONE_ENCODING_HINT =
+    "the format has a single encoding, so every run gives the same bytes; there are no levels";
+
+} // namespace
+
+bool CToolParser::TakesValue(const std::string& arg)
+{
+    if (arg.size() < 2 || arg[0] != '-' || arg.find('=') != std::string::npos)
+        return false;
+    // A combined "-fo" ends with the option that takes the next token.
+    const std::string name = arg[1] == '-' ? arg : "-" + arg.substr(arg.size() - 1);
+    const CLI::Option* pOption = m_app.get_option_no_throw(name);
+    return pOption && pOption->get_items_expected_min() > 0;
+}
+
+// Compression levels, and the flags that stand for them elsewhere, get a
+// usage error that says why there are none.
+bool CToolParser::RefuseLevels(const ToolArgs& args, int* pnExit)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            break;
+        const bool bLevel = LooksLikeNegativeNumber(arg) && !(i > 0 && TakesValue(args[i - 1]));
+        if (bLevel || arg == "--fast" || arg == "--best") {
+            *pnExit = UsageError(arg + ": no such option (" + TOOL_ONE_ENCODING_HINT + ")");
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CToolParser::Parse(const ToolArgs& args, int* pnExit)
 {
+    bool bHelp = false;
+    for (const std::string& arg : args)
+        if (arg == "--")
+            break;
+        else if (arg == "-h" || arg == "--help")
+            bHelp = true;
+    if (!bHelp && RefuseLevels(args, pnExit))
+        return false;
     std::vector<const char*> argv;
     argv.push_back(m_command.c_str());
     for (const std::string& arg : args)

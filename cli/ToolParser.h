@@ -20,6 +20,9 @@ public:
     int UsageError(const std::string& text) const;
 
 private:
+    bool TakesValue(const std::string& arg);
+    bool RefuseLevels(const ToolArgs& args, int* pnExit);
+
     CLI::App m_app;
     std::string m_command;
     const char* m_pszUsage;

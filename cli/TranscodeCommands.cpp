@@ -72,16 +72,6 @@ const char EXPAND_HELP[] =
     "  -h, --help         this text\n"
     "      --version      the version\n\n" TOOL_EXIT_HELP;
 
-constexpr char STDIO_NAME[] = "-";
-constexpr char STDIN_LABEL[] = "(standard input)";
-constexpr char STDOUT_LABEL[] = "(standard output)";
-
-// A name in a message: the standard streams by their labels, files escaped.
-std::string Shown(const std::string& name)
-{
-    return name == STDIN_LABEL || name == STDOUT_LABEL ? name : DisplayName(name);
-}
-
 struct TranscodeOptions {
     bool bCompress = true;
     bool bForce = false;
@@ -286,7 +276,8 @@ void CTranscodeRun::RunStandardInput()
     CSpoolFile spool;
     m_progress.Begin("reading standard input");
     if (!SpoolStandardInput(spool, &result, &m_progress))
-        return Fail(std::string(STDIN_LABEL) + ": " + FailureText(result));
+        return Fail((result.strPath.empty() ? std::string(STDIN_LABEL) : Shown(TzToUtf8(result.strPath))) + ": " +
+                    FailureText(result));
     m_line.Finish();
     Transcode(spool.GetPath(), STDIN_LABEL, nullptr, "");
 }

@@ -92,11 +92,38 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
     // Changed since it was looked at: the reader's type is what counts.
     if (reader->m_nCompressionType != m_nType)
         return CONTAINER_UNREADABLE;
-    m_nDeclaredData = reader->m_nUncompressedSize;
-    m_nDeclaredPayload = reader->m_nPayloadSize;
-    if (reader->HeaderIsUnusable(m_nFileBytes))
+    const uint64_t nFileBytes = m_nFileBytes;
+    const ContainerVerdict nBegun = Begin(*reader, nFileBytes);
+    if (nBegun != CONTAINER_WHOLE)
+        return nBegun;
+    CCheckCopy copy(m_nDeclaredData, pfnProgress, pContext, pfnData);
+    const int nCopied = copy.Run(*reader, (UINT)m_nDeclaredData, CHECK_BLOCK_SIZE);
+    m_nDataBytes = copy.m_nDone;
+    return CheckEnd(*reader, nCopied, copy.m_lOsError);
+}
+
+ContainerVerdict CContainerCheck::Begin(CCompressedFile& reader, uint64_t nFileBytes)
+{
+    m_nType = reader.m_nCompressionType;
+    m_nFileBytes = nFileBytes == CONTAINER_LENGTH_UNKNOWN ? 0 : nFileBytes;
+    m_nDeclaredData = reader.m_nUncompressedSize;
+    m_nDeclaredPayload = reader.m_nPayloadSize;
+    m_nVerdict = PayloadLength(nFileBytes);
+    return m_nVerdict;
+}
+
+ContainerVerdict CContainerCheck::PayloadLength(uint64_t nFileBytes)
+{
+    // A stream's length is known at its end; until then only the header's
+    // own bytes are judged (a stream cut inside them reads as zeros).
+    const bool bKnown = nFileBytes != CONTAINER_LENGTH_UNKNOWN;
+    if (bKnown && nFileBytes < COMPRESS_HEADER_SIZE)
+        return CONTAINER_HEADER_CUT;
+    if (m_nDeclaredData == 0 && m_nDeclaredPayload == 0)
         return CONTAINER_HEADER_EMPTY;
-    const uint64_t nPayload = m_nFileBytes - COMPRESS_HEADER_SIZE;
+    if (!bKnown)
+        return CONTAINER_WHOLE;
+    const uint64_t nPayload = nFileBytes - COMPRESS_HEADER_SIZE;
     if (nPayload < m_nDeclaredPayload) {
         m_nDetail = m_nDeclaredPayload - nPayload;
         return CONTAINER_PAYLOAD_SHORT;
@@ -105,15 +132,41 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
         m_nDetail = nPayload - m_nDeclaredPayload;
         return CONTAINER_PAYLOAD_LONG;
     }
+    return CONTAINER_WHOLE;
+}
 
-    CCheckCopy copy(m_nDeclaredData, pfnProgress, pContext, pfnData);
-    const int nCopied = copy.Run(*reader, (UINT)m_nDeclaredData, CHECK_BLOCK_SIZE);
-    m_nDataBytes = copy.m_nDone;
+ContainerVerdict CContainerCheck::End(CCompressedFile& reader, int nCopied, long lOsError)
+{
+    try {
+        m_nVerdict = CheckEnd(reader, nCopied, lOsError);
+    } catch (const CFileException& e) {
+        m_lOsError = e.m_lOsError;
+        m_nVerdict = CONTAINER_UNREADABLE;
+    } catch (const std::bad_alloc&) {
+        m_nVerdict = CONTAINER_NO_MEMORY;
+    }
+    return m_nVerdict;
+}
+
+ContainerVerdict CContainerCheck::SourceEnded(uint64_t nFileBytes)
+{
+    const uint64_t nDetail = m_nDetail;
+    m_nDetail = 0;
+    const ContainerVerdict nLength = PayloadLength(nFileBytes);
+    m_nFileBytes = nFileBytes;
+    if (nLength != CONTAINER_WHOLE)
+        return m_nVerdict = nLength;
+    m_nDetail = nDetail;
+    return m_nVerdict;
+}
+
+ContainerVerdict CContainerCheck::CheckEnd(CCompressedFile& reader, int nCopied, long lOsError)
+{
     switch (nCopied) {
     case COMPRESS_COPY_DONE:
         break;
     case COMPRESS_COPY_READ_ERROR:
-        m_lOsError = copy.m_lOsError;
+        m_lOsError = lOsError;
         return CONTAINER_UNREADABLE;
     case COMPRESS_COPY_PAST_END:
         // The file is exactly as long as its header says here, so bits from
@@ -123,24 +176,23 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
         return CONTAINER_DATA_SHORT;
     }
 
-    const uint64_t nBitPos = reader->PayloadBitsRead();
+    const uint64_t nBitPos = reader.PayloadBitsRead();
     if (m_nType == COMPRESS_HUFFMAN) {
         // The end-of-stream code is the path to its leaf in the tree as it
         // stands, so the decoder itself has to find it; the writer pads the
         // last byte, so the payload ends in the byte the code ends in.
         BYTE b;
-        if (reader->Read(&b, 1) != 0)
+        if (reader.Read(&b, 1) != 0)
             return CONTAINER_DATA_LONG;
-        const uint64_t nEnd = (reader->PayloadBitsRead() + 7) / 8;
-        if (reader->ReadPastEnd() || nEnd != m_nDeclaredPayload) {
+        const uint64_t nEnd = (reader.PayloadBitsRead() + 7) / 8;
+        if (reader.ReadPastEnd() || nEnd != m_nDeclaredPayload) {
             m_nDetail = nEnd;
             return CONTAINER_END_MISPLACED;
         }
         return CONTAINER_WHOLE;
     }
     const UINT nEndCode = m_nType == COMPRESS_LZW ? LZW_CODE_END : 0;
-    UINT nEndBits = m_nType == COMPRESS_LZW ? static_cast<CLzwFile*>(reader.get())->NextCodeBits()
-                                            : CHECK_LZSS_END_BITS;
+    UINT nEndBits = m_nType == COMPRESS_LZW ? static_cast<CLzwFile&>(reader).NextCodeBits() : CHECK_LZSS_END_BITS;
     // The LZW writer names its last string even when there was none: an
     // empty stream is code 0 and then the end code, both of 9 bits.
     if (m_nType == COMPRESS_LZW && m_nDeclaredData == 0)
@@ -148,29 +200,21 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
     // A copy or a string cut off by the declared size leaves bytes in the
     // decoder that come before any code: the data goes on.
     BYTE b;
-    if (reader->Read(&b, 1) == 1 && reader->PayloadBitsRead() == nBitPos)
+    if (reader.Read(&b, 1) == 1 && reader.PayloadBitsRead() == nBitPos)
         return CONTAINER_DATA_LONG;
-    reader.reset();
-    return CheckEndCode(pszPath, nBitPos, nEndCode, nEndBits);
+    return CheckEndCode(reader, nBitPos, nEndCode, nEndBits);
 }
 
 // LZSS and LZW writers drop the bits of a last partial byte, which all
 // belong to the end code: the code is whole but for at most 7 bits cut off
 // at the payload's end, and those read as 0 (the low bits of both end codes
 // are 0).
-ContainerVerdict CContainerCheck::CheckEndCode(const WCHAR* pszPath, uint64_t nBitPos, UINT nEndCode, UINT nEndBits)
+ContainerVerdict CContainerCheck::CheckEndCode(CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode, UINT nEndBits)
 {
     const uint64_t nPayloadBits = 8 * m_nDeclaredPayload;
     BYTE bytes[4] = {};
-    CFile file;
-    CFileException error;
-    if (!file.Open(pszPath, CFile::modeRead, &error)) {
-        m_lOsError = error.m_lOsError;
-        return CONTAINER_UNREADABLE;
-    }
-    file.Seek((LONGLONG)(COMPRESS_HEADER_SIZE + nBitPos / 8), CFile::begin);
-    file.Read(bytes, sizeof bytes);
-    file.Close();
+    // Through the reader's own channel: the file is not opened again.
+    reader.ReadRawAt(COMPRESS_HEADER_SIZE + nBitPos / 8, bytes, sizeof bytes);
     UINT nCode = 0;
     for (UINT i = 0; i < nEndBits; ++i) {
         const uint64_t nBit = nBitPos + i;

@@ -9,6 +9,8 @@
 #include "platform/Text.h"
 #include "platform/Types.h"
 
+class CCompressedFile;
+
 #include <cstdint>
 
 enum ContainerVerdict {
@@ -41,6 +43,19 @@ public:
     ContainerVerdict Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress = nullptr, void* pContext = nullptr,
                          CONTAINER_DATA_PROC pfnData = nullptr);
 
+    // The same check in stages, for a caller that reads the data itself.
+    // Begin takes reader open on a container (its type found) of nFileBytes
+    // (CONTAINER_LENGTH_UNKNOWN for a stream): CONTAINER_WHOLE when the data
+    // is to be read. End takes how the read of the declared data ended
+    // (COMPRESS_COPY_*, m_nDataBytes set), looks for the end code through
+    // reader's own channel, and gives the verdict. For a stream, SourceEnded
+    // then takes its whole length: a payload of another length outranks
+    // what End found, as Run finds it first.
+    ContainerVerdict Begin(CCompressedFile& reader, uint64_t nFileBytes);
+    ContainerVerdict End(CCompressedFile& reader, int nCopied, long lOsError);
+    ContainerVerdict SourceEnded(uint64_t nFileBytes);
+    static constexpr uint64_t CONTAINER_LENGTH_UNKNOWN = UINT64_MAX;
+
     ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
     int m_nType = -1;                // the compression type of the magic
     uint64_t m_nFileBytes = 0;       // size of the file
@@ -53,5 +68,7 @@ public:
 private:
     ContainerVerdict Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
                            CONTAINER_DATA_PROC pfnData);
-    ContainerVerdict CheckEndCode(const WCHAR* pszPath, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
+    ContainerVerdict CheckEnd(CCompressedFile& reader, int nCopied, long lOsError);
+    ContainerVerdict CheckEndCode(CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
+    ContainerVerdict PayloadLength(uint64_t nFileBytes);
 };

@@ -2,7 +2,6 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/HistoryNames.h"
-#include "transcode/JobStop.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
@@ -129,6 +128,7 @@ CHistoryTranscoder& JobTranscoder(const HistoryJobRecord& job, CHistoryTranscode
                                   CHistoryTranscoder& direct)
 {
     CHistoryTranscoder& transcoder = pTranscoder ? *pTranscoder : direct;
+    transcoder.m_pControl = job.pControl;
     if (!transcoder.Rehearses())
         RemoveStaleTemporaryFiles(job.pszPath);
     return transcoder;
@@ -173,12 +173,12 @@ TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHA
 }
 
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
-                         TranscodeResult* pResult)
+                         TranscodeResult* pResult, CTranscodeControl* pControl)
 {
     *pVerdict = CompareHistoryArchive(pszSource, pszTarget, pResult);
     if (*pVerdict == TRANSCODE_ARCHIVE_MORE || *pVerdict == TRANSCODE_ARCHIVE_SAME)
         return FALSE;
-    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult);
+    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult, 1, pControl);
 }
 
 HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
@@ -204,7 +204,7 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
     if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
         return HISTORY_JOB_DONE;
     do {
-        if (IsJobStopRequested())
+        if (TranscodeControlOf(job.pControl).IsStopRequested())
             return HISTORY_JOB_STOPPED;
         const WCHAR* pszName = search.GetFileName();
         TzString target;
@@ -259,22 +259,23 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
     return HISTORY_JOB_DONE;
 }
 
-HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
+HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult,
+                                 CTranscodeControl* pControl)
 {
     if (TzPathExists(pszTarget))
         return HISTORY_SKIPPED;
-    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, pResult) ? HISTORY_DONE : HISTORY_FAILED;
+    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, pResult, 1, pControl) ? HISTORY_DONE : HISTORY_FAILED;
 }
 
 BOOL CHistoryTranscoder::Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                                   TranscodeResult* pResult)
 {
-    return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
+    return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult, m_pControl);
 }
 
 HistoryOutcome CHistoryTranscoder::Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
 {
-    return ExpandHistoryFile(pszSource, pszTarget, pResult);
+    return ExpandHistoryFile(pszSource, pszTarget, pResult, m_pControl);
 }
 
 HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
@@ -306,7 +307,7 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
         if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
             return Stop(pObserver, HISTORY_STOP_DAY_EMPTY, szPattern);
         do {
-            if (IsJobStopRequested())
+            if (TranscodeControlOf(job.pControl).IsStopRequested())
                 return HISTORY_JOB_STOPPED;
             const WCHAR* pszName = search.GetFileName();
             TzString target;

@@ -11,6 +11,7 @@
 #include "platform/Types.h"
 #include "codec/CompressionTypes.h"
 #include "transcode/Transcode.h"
+#include "transcode/TranscodeControl.h"
 
 #include <cstdint>
 
@@ -27,6 +28,9 @@ struct HistoryJobRecord {
     const WCHAR* pszStartDate = nullptr; // expansion: the first day, "MM/DD/YYYY"
     int nGroup = -1;                     // negative: every group
     int nDays = 0;                       // compression: minimum age; expansion: number of days
+    // The job's stop and its transcodings' control; null: the process's
+    // (the plug-in's job stop).
+    CTranscodeControl* pControl = nullptr;
 };
 
 enum HistoryOutcome {
@@ -102,7 +106,7 @@ public:
 // file as compared), is left as it is and FALSE returned; otherwise as
 // TranscodeFileEx into the target.
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
-                         TranscodeResult* pResult);
+                         TranscodeResult* pResult, CTranscodeControl* pControl = nullptr);
 // The part of CompressHistoryFile that only looks: how the compressed file
 // under the target's name compares with the history file
 // (TRANSCODE_ARCHIVE_UNUSABLE also when there is none); for MORE and SAME,
@@ -112,7 +116,8 @@ TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHA
 // One compressed history file's expansion: HISTORY_SKIPPED, with nothing
 // written, when the history file is there already; otherwise HISTORY_DONE
 // or HISTORY_FAILED as TranscodeFileEx into the target.
-HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult);
+HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult,
+                                 CTranscodeControl* pControl = nullptr);
 
 // How a batch job transcodes a file. Without one, the jobs call
 // CompressHistoryFile and ExpandHistoryFile; the tool's parallel jobs give
@@ -130,6 +135,9 @@ public:
     // writes, replaces and removes nothing of the folder's, and reports
     // each file it would transcode as done and rehearsed.
     virtual bool Rehearses() const { return false; }
+
+    // The control the job gives its transcodings (the record's).
+    CTranscodeControl* m_pControl = nullptr;
 };
 
 // How a batch job ended.

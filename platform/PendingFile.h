@@ -19,6 +19,14 @@ void TzForgetPendingFile(int nSlot);
 // Removes every noted file. Async-signal-safe.
 void TzRemovePendingFiles();
 
+// A few bytes written to standard error when a signal ends the program, so
+// that it leaves the terminal clean (the progress line's erasure); nullptr
+// clears them. Called by the one thread that draws; the handler reads them.
+void TzSetEndingText(const char* pszText);
+// Writes the ending text, if any, in one write. Async-signal-safe: for the
+// backends' handlers.
+void TzWriteEndingText();
+
 // Holds the ending signals off the calling thread while it creates a file
 // and notes it, so that a signal coming in between cannot leave the file
 // behind unnoted; the signal is taken when the object goes. (Windows: the

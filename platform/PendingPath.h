@@ -4,6 +4,8 @@
 
 #include "platform/Types.h"
 
+#include <cstddef>
+
 struct TzPendingPath {
 #ifdef _WIN32
     WCHAR sz[1024];
@@ -16,3 +18,5 @@ struct TzPendingPath {
 bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath);
 // Async-signal-safe.
 void TzRemovePendingPath(const TzPendingPath& path);
+// Writes n bytes to standard error in one call. Async-signal-safe.
+void TzWriteStderrRaw(const char* p, size_t n);

@@ -20,6 +20,8 @@ public:
     // Creates the empty file. FALSE with the system's error in *pError.
     BOOL Create(CFileException* pError = nullptr);
     const WCHAR* GetPath() const { return m_strPath.c_str(); }
+    // The folder spool files go to, for messages about them.
+    static TzString Folder();
 
 private:
     TzString m_strPath;

@@ -4,8 +4,7 @@
 #include "codec/LzwParallel.h"
 #include "codec/CompressedFileFactory.h"
 #include "transcode/ArchiveComparison.h"
-#include "transcode/JobStop.h"
-#include "transcode/TranscodeProgress.h"
+#include "transcode/TranscodeControl.h"
 #include "transcode/TranscodeSource.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
@@ -41,24 +40,25 @@ struct GlobalBlock {
 // job's stop is asked for before each.
 class CTranscodeCopy : public CBlockCopy {
 public:
-    CTranscodeCopy(BYTE* pBlock, CCompressedFile& writer, UINT nTotal)
-        : m_pBlock(pBlock), m_writer(writer), m_nTotal(nTotal)
+    CTranscodeCopy(BYTE* pBlock, CCompressedFile& writer, UINT nTotal, CTranscodeControl& control)
+        : m_pBlock(pBlock), m_writer(writer), m_nTotal(nTotal), m_control(control)
     {
     }
 
 protected:
-    bool IsStopRequested() override { return IsJobStopRequested(); }
+    bool IsStopRequested() override { return m_control.IsStopRequested(); }
     BYTE* NextBlock(UINT) override { return m_pBlock; }
     void TakeBlock(const BYTE* pData, UINT nCount) override
     {
         m_writer.WriteData(pData, nCount);
-        ReportTranscodeProgress(m_nDone + nCount, m_nTotal);
+        m_control.OnProgress(m_nDone + nCount, m_nTotal);
     }
 
 private:
     BYTE* m_pBlock;
     CCompressedFile& m_writer;
     UINT m_nTotal;
+    CTranscodeControl& m_control;
 };
 
 // Temporary names made by this process so far.
@@ -129,10 +129,16 @@ private:
     int m_nPendingSlot = -1;
 };
 
-// The parallel expansion, stopping where the job's stop is asked for.
+// The parallel expansion, stopping where the call's control asks for it.
 class CTranscodeParallel : public CLzwParallel {
+public:
+    explicit CTranscodeParallel(const CTranscodeControl& control) : m_control(control) {}
+
 protected:
-    bool IsStopRequested() override { return IsJobStopRequested() != FALSE; }
+    bool IsStopRequested() override { return m_control.IsStopRequested(); }
+
+private:
+    const CTranscodeControl& m_control;
 };
 
 BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
@@ -190,7 +196,8 @@ BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget)
     return TRUE;
 }
 
-static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result, UINT nThreads)
+static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result, UINT nThreads,
+                      CTranscodeControl& control)
 {
     // Declared first, so that it goes last: every handle on the temporary
     // file is closed before it is removed.
@@ -258,14 +265,14 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     if (nThreads > 1 && reader->m_nCompressionType == COMPRESS_LZW && nType == COMPRESS_NONE) {
         // The plain writer's own file takes the runs at their places. The
         // threads write in no set order: progress is told once, at the end.
-        CTranscodeParallel expand;
+        CTranscodeParallel expand(control);
         nCopied = expand.Run(*reader, nSize, *writer, nThreads);
         result.nDataBytes = expand.m_nDone;
         lOsError = expand.m_lOsError;
         if (nCopied == COMPRESS_COPY_DONE)
-            ReportTranscodeProgress(nSize, nSize);
+            control.OnProgress(nSize, nSize);
     } else {
-        CTranscodeCopy copy(block.pData, *writer, nSize);
+        CTranscodeCopy copy(block.pData, *writer, nSize, control);
         nCopied = copy.Run(*reader, nSize, TRANSCODE_BLOCK_SIZE);
         result.nDataBytes = copy.m_nDone;
         lOsError = copy.m_lOsError;
@@ -301,19 +308,24 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     } catch (const CFileException& e) {
         return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
     }
-    if (!TzReplaceFile(temp.m_strPath.c_str(), pszTarget))
+    if (!control.MayReplace()) {
+        if (!TzRenameNoReplace(temp.m_strPath.c_str(), pszTarget))
+            return abandon(TRANSCODE_OPEN_TARGET, pszTarget, TzLastOsError());
+    } else if (!TzReplaceFile(temp.m_strPath.c_str(), pszTarget)) {
         return abandon(TRANSCODE_WRITE, pszTarget, TzLastOsError());
+    }
     temp.Placed();
     return TRUE;
 }
 
-BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult, UINT nThreads)
+BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult, UINT nThreads,
+                     CTranscodeControl* pControl)
 {
     TranscodeResult localResult;
     TranscodeResult& result = pResult ? *pResult : localResult;
     result = TranscodeResult();
     try {
-        return Transcode(pszSource, pszTarget, nType, result, nThreads);
+        return Transcode(pszSource, pszTarget, nType, result, nThreads, TranscodeControlOf(pControl));
     } catch (...) {
         // Only memory can run out here; the codecs' file errors are taken
         // care of where they arise, and the partial file is gone with the call.

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class CTranscodeControl;
+
 enum TranscodeFailure {
     TRANSCODE_OK = 0,
     TRANSCODE_NO_READER,   // "Could not create File class!"
@@ -44,8 +46,12 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 // The source is never changed, so a file may be transcoded onto itself. An
 // LZW source expanded to a plain destination may use up to nThreads threads
 // (the same bytes and the same failures); the plug-in's jobs keep to one.
+// pControl (null: the process's) is asked to stop between blocks, told the
+// progress, and says whether an existing destination may be replaced: when
+// not, the move into place refuses one (TRANSCODE_OPEN_TARGET with the
+// system's "exists" error).
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult,
-                     UINT nThreads = 1);
+                     UINT nThreads = 1, CTranscodeControl* pControl = nullptr);
 
 // Temporary names end so; the part before is the destination's name and a
 // tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".

@@ -13,6 +13,7 @@ namespace {
 void OnEndingSignal(int nSignal)
 {
     TzRemovePendingFiles();
+    TzWriteEndingText();
     _exit(128 + nSignal);
 }
 
@@ -30,6 +31,12 @@ bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath)
 void TzRemovePendingPath(const TzPendingPath& path)
 {
     ::unlink(path.sz);
+}
+
+void TzWriteStderrRaw(const char* p, size_t n)
+{
+    ssize_t nWritten = ::write(2, p, n);
+    (void)nWritten;
 }
 
 CPendingFileCreation::CPendingFileCreation()

@@ -1,5 +1,7 @@
 #include "platform/SpoolFile.h"
 
+#include "platform/Text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,11 @@ std::string TempFolder()
 }
 
 } // namespace
+
+TzString CSpoolFile::Folder()
+{
+    return TzFromUtf8(TempFolder());
+}
 
 CSpoolFile::~CSpoolFile()
 {

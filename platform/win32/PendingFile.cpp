@@ -8,6 +8,7 @@ namespace {
 BOOL WINAPI OnConsoleBreak(DWORD dwEvent)
 {
     TzRemovePendingFiles();
+    TzWriteEndingText();
     // As a POSIX shell reports SIGINT and SIGTERM.
     ExitProcess(dwEvent == CTRL_C_EVENT ? 130 : 143);
     return TRUE;
@@ -23,6 +24,12 @@ bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath)
 void TzRemovePendingPath(const TzPendingPath& path)
 {
     DeleteFileW(path.sz);
+}
+
+void TzWriteStderrRaw(const char* p, size_t n)
+{
+    DWORD dwWritten;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), p, (DWORD)n, &dwWritten, nullptr);
 }
 
 void TzRemovePendingFilesOnSignals()

@@ -2,6 +2,17 @@
 
 #include <windows.h>
 
+TzString CSpoolFile::Folder()
+{
+    WCHAR szFolder[MAX_PATH + 1];
+    const DWORD nFolder = GetTempPathW(MAX_PATH + 1, szFolder);
+    if (nFolder == 0 || nFolder > MAX_PATH)
+        return TZTEXT("the temporary folder");
+    if (nFolder > 3 && (szFolder[nFolder - 1] == '\\' || szFolder[nFolder - 1] == '/'))
+        szFolder[nFolder - 1] = 0;
+    return szFolder;
+}
+
 CSpoolFile::~CSpoolFile()
 {
     if (!m_strPath.empty())

@@ -74,6 +74,17 @@ CASES = [
          after={"-dash.log.tz": Container(A)}),
     Case("an unknown option is a usage error", {"a.log": A}, ["compress", "--frobnicate", "a.log"], 2,
          after={"a.log.tz": ABSENT}, err=r"usage: tarnzip compress"),
+    # Levels: a usage error with the reason, nothing written, whatever the
+    # other operands; a number after "--" is a file, and a number as an
+    # option's value is that option's to judge.
+    *[Case("level %s is a usage error" % " ".join(args), {"a.log": A}, ["compress"] + args + ["a.log"], 2,
+           after={"a.log.tz": ABSENT}, err=r"%s: no such option \(the format has a single encoding" % args[0])
+      for args in (["-9"], ["-1"], ["-99"], ["--fast"], ["--best"], ["-1", "-k"])],
+    Case("expand -9 is a usage error too", {"a.log.tz": LZW_A}, ["expand", "-9", "a.log.tz"], 2,
+         after={"a.log": ABSENT}),
+    Case("a number after -- is a file", {"-9": A}, ["compress", "-q", "--", "-9"], 0, after={"-9.tz": Container(A)}),
+    Case("a number as -o's value is a name", {"a.log": A}, ["compress", "-o", "-1", "a.log"], 0,
+         after={"-1": Container(A)}),
     Case("--codec has no short form", {"a.log": A}, ["compress", "--codec", "huffman", "a.log"], 0,
          after={"a.log.tz": Container(A, "huffman")}),
     Case("an unknown codec", {"a.log": A}, ["compress", "--codec", "zip", "a.log"], 2, after={"a.log.tz": ABSENT}),
@@ -120,6 +131,19 @@ CASES = [
     Case("a name with a byte that is not UTF-8", {"\udcffodd.log": A}, ["compress", "\udcffodd.log"], 0,
          after={"\udcffodd.log.tz": Container(A)}, out=r"^compressed '\\xFFodd\.log' -> '\\xFFodd\.log\.tz' "),
     # History parameters, checked before the job runs.
+    # A spool that cannot be made names its folder, not the pipe.
+    *[Case("a spool failure names $TMPDIR (%s)" % " ".join(args), {"a.log": A}, args, 1,
+           env={"TMPDIR": "/nonexistent-spool"}, stdin=A if "-" in args else None,
+           err=r"/nonexistent-spool: Couldn't open! \(No such file")
+      for args in (["compress", "-c", "a.log"], ["compress", "-c", "-"], ["compress", "-"])],
+    # test - and list - read standard input.
+    Case("test - on a whole container", {}, ["test", "-"], 0, stdin=LZW_A, out=r"\A\(standard input\): ok\n\Z"),
+    Case("test - on a cut container", {}, ["test", "-"], 1, stdin=LZW_A[:-3],
+         err=r"\(standard input\): ends 3 bytes early"),
+    Case("list - beside a file", {"b.tz": LZW_B}, ["list", "-", "b.tz"], 0, stdin=LZW_A,
+         out=r"lzw +%d +%d .*\(standard input\)\n.*b\.tz\n" % (len(LZW_A), len(A))),
+    Case("history alone names its four sub-commands", {}, ["history"], 2,
+         err=r"compress, expand, status or verify"),
     Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,
          after={"h/0A200101.hsz": ABSENT}),
     Case("history: --jobs 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "1", "--jobs", "0"], 2),
@@ -147,6 +171,30 @@ CASES = [
          after={"h/0A200101.hst": HST, "h/0B200101.hst": b"there", "h/0C200101.hst": HST, "h/0A200103.hst": ABSENT},
          out=r"^expanded +0A200101\.hsz .*\nskipped +0B200101\.hsz: the history file is there already\n"
              r"expanded +0C200101\.hsz ", err=r"stopped: no compressed history file matches \?\?200102\.hsz"),
+    # --from as ISO too; the scope the job resolved is said first.
+    Case("history: --from YYYY-MM-DD", {"h/0A200101.hsz": HSZ},
+         ["history", "expand", "h", "--from", "2020-01-01", "--days", "1", "--group", "10"], 0,
+         after={"h/0A200101.hst": HST}, out=r"\Agroup 10 \(files 0A\*\), 1 day from 2020-01-01\n"),
+    Case("history: no real ISO date", {}, ["history", "expand", "h", "--from", "2020-02-30", "--days", "1"], 2,
+         err=r"real calendar date"),
+    Case("history: a date ahead is taken a year back, and said", {"h/0A200101.hsz": HSZ},
+         ["history", "expand", "h", "--from", "12/31/2999", "--days", "1"], 3,
+         out=r"\Aevery group \(files \?+\.hsz\), 1 day from 2998-12-31 \(2999-12-31 is still ahead"),
+    Case("history compress says its group and age", {"h/0B200101.hst": HST},
+         ["history", "compress", "h", "--days", "5", "--group", "0B"], 0,
+         after={"h/0B200101.hst": ABSENT, "h/0B200101.hsz": Container(HST)}, out=r"\Agroup 11 \(files 0B\*\), files older than 5 days\n"),
+    Case("history -q: no scope line", {"h/0B200101.hst": HST}, ["history", "compress", "-q", "h", "--days", "5"], 0,
+         after={"h/0B200101.hst": ABSENT, "h/0B200101.hsz": Container(HST)}, out=r"\A\Z"),
+    # A stop at a day without archives says whether its history files are
+    # there, and which days were left.
+    Case("history expand stops where the history files are not compressed yet",
+         {"h/0A200101.hsz": HSZ, "h/0A200102.hst": HST, "h/0B200102.hst": HST},
+         ["history", "expand", "h", "--from", "2020-01-01", "--days", "4"], 3,
+         err=r"stopped: no compressed history file matches \?\?200102\.hsz; that day's history files are there, "
+             r"not compressed yet \(0A200102\.hst, 0B200102\.hst\); 2020-01-02 to 2020-01-04 were not handled"),
+    Case("history expand stops at a day with nothing at all", {"h/0A200101.hsz": HSZ},
+         ["history", "expand", "h", "--from", "2020-01-01", "--days", "2"], 3,
+         err=r"\?\?200102\.hsz, and that day has no history file either; 2020-01-02 was not handled"),
     Case("history: leap day is a real date", {"h/0A200229.hsz": HSZ},
          ["history", "expand", "-q", "h", "--from", "02/29/20", "--days", "1"], 0, after={"h/0A200229.hst": HST}),
     # status and verify take the same spellings and checks.

@@ -6,6 +6,7 @@ import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -62,12 +63,49 @@ with tempfile.TemporaryDirectory() as folder:
     with open(os.path.join(folder, "big.log"), "wb") as f:
         f.write(data)
 
-    # Forced: a line with percent, MB/s, bytes and time, erased at the end.
+    # Forced: a line with percent, bytes and time, erased at the end.
     code, screen = run_on_terminal(["compress", "-f", "--progress", "big.log"], folder)
     check(code == 0, "compress --progress failed")
-    check(re.search(rb"\r[^\r]*big\.log +\d+% +[\d.]+ MB of [\d.]+ MB +[\d.]+ MB/s +[\d.]+ s", screen) is not None,
-          "no progress line: %r" % screen[:300])
+    check(re.search(rb"\r[^\r]*big\.log +\d+% +[\d.]+ [kMG]?B of [\d.]+ MB( +[\d.]+ [kMG]?B/s)? +[\d.]+ s", screen)
+          is not None, "no progress line: %r" % screen[:300])
     check(re.search(rb"\r +\r$", screen) is not None, "the line is not erased at the end: %r" % screen[-120:])
+
+    # A rate appears only after half a second of work, in decimal units, so
+    # the first figures are never a rate over a near-zero interval.
+    code, screen = run_on_terminal(["compress", "-c", "--progress", "-"], folder, feed=data[:2000000],
+                                   feed_seconds=1.5)
+    check(code == 0, "compress --progress - failed")
+    rated = 0
+    for line in redraws(screen):
+        rate = re.search(rb"([\d.]+) ([kMG]?B)/s +([\d.]+) s", line)
+        if rate:
+            rated += 1
+            check(float(rate.group(3)) >= 0.5, "a rate after %s s: %r" % (rate.group(3), line))
+            check(float(rate.group(1)) < 1000, "a rate not in its unit: %r" % line)
+        else:
+            check(b"/s" not in line, "a rate in another form: %r" % line)
+    check(rated > 0, "no rate shown in 1.5 s: %r" % screen[:300])
+
+    # Ctrl-C while the line is shown: the tool erases it as it ends.
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([TOOL, "compress", "-c", "--progress", "-"], cwd=folder, stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, stderr=slave)
+    os.close(slave)
+    screen = b""
+    deadline = time.time() + 20
+    offset = 0
+    while b"reading standard input" not in screen and time.time() < deadline:
+        proc.stdin.write(data[offset:offset + 262144])
+        proc.stdin.flush()
+        offset = (offset + 262144) % (len(data) - 262144)
+        screen += drain(master, 0.05)
+    proc.send_signal(signal.SIGINT)
+    code = proc.wait(timeout=30)
+    screen += drain(master, 0.2)
+    os.close(master)
+    proc.stdin.close()
+    check(code == 130, "Ctrl-C: exit %s" % code)
+    check(re.search(rb"\r +\r$", screen) is not None, "the line stays after Ctrl-C: %r" % screen[-120:])
 
     # Short work on a terminal: no line at all.
     code, screen = run_on_terminal(["expand", "-f", "big.log.tz"], folder)
@@ -97,14 +135,14 @@ with tempfile.TemporaryDirectory() as folder:
             f.write(data[:100000])
     code, screen = run_on_terminal(["history", "compress", "h", "--days", "1", "--progress", "-j", "1"], folder)
     check(code == 0, "history compress --progress failed")
-    check(re.search(rb"history compress +\d of 3 files +[\d.]+ MB", screen) is not None,
+    check(re.search(rb"history compress +\d of 3 files +[\d.]+ [kMG]?B", screen) is not None,
           "no history progress: %r" % screen[:300])
 
 
     # history verify: archives done of archives; never with -q.
     code, screen = run_on_terminal(["history", "verify", "h", "--progress", "-j", "2"], folder)
     check(code == 0, "history verify --progress failed")
-    check(re.search(rb"history verify +\d of 3 files +[\d.]+ MB", screen) is not None,
+    check(re.search(rb"history verify +\d of 3 files +[\d.]+ [kMG]?B", screen) is not None,
           "no verify progress: %r" % screen[:300])
     code, screen = run_on_terminal(["history", "verify", "-q", "h", "--progress"], folder)
     check(code == 0 and screen == b"", "verify -q printed on the terminal: %r" % screen[:200])

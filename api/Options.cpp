@@ -1,0 +1,94 @@
+#include "api/ApiSupport.h"
+
+#include "codec/CompressionTypes.h"
+#include "codec/ContainerCheck.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+
+namespace tarnzip {
+
+StopToken::StopToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
+
+void StopToken::request_stop() noexcept
+{
+    m_flag->store(true);
+}
+
+bool StopToken::stop_requested() const noexcept
+{
+    return m_flag->load(std::memory_order_relaxed);
+}
+
+namespace detail {
+
+ErrorKind KindOf(TranscodeFailure nFailure, long lOsError)
+{
+    switch (nFailure) {
+    case TRANSCODE_OPEN_SOURCE:
+        return ErrorKind::open_source;
+    case TRANSCODE_OPEN_TARGET:
+        return lOsError && TzIsExistsError(lOsError) ? ErrorKind::exists : ErrorKind::open_target;
+    case TRANSCODE_READ:
+        return ErrorKind::read;
+    case TRANSCODE_WRITE:
+        return ErrorKind::write;
+    case TRANSCODE_STOPPED:
+        return ErrorKind::stopped;
+    case TRANSCODE_OK:
+    case TRANSCODE_NO_READER:
+    case TRANSCODE_NO_MEMORY:
+        break;
+    }
+    return ErrorKind::no_memory;
+}
+
+void ThrowFileError(ErrorKind kind, const WCHAR* pszMessage, const TzString& strPath, long lOsError,
+                    const std::string& reason)
+{
+    throw Error(kind, TzToUtf8(pszMessage), TzToUtf8(strPath), lOsError, lOsError ? TzOsErrorText(lOsError) : reason);
+}
+
+void ThrowTranscode(const TranscodeResult& result)
+{
+    if (result.nFailure == TRANSCODE_STOPPED)
+        ThrowStopped();
+    std::string reason;
+    if (result.nFailure == TRANSCODE_READ && !result.lOsError && !result.strPath.empty()) {
+        // A container that cannot be read through: say what is wrong with it.
+        CContainerCheck check;
+        if (check.Run(result.strPath.c_str()) != CONTAINER_WHOLE && check.m_nVerdict != CONTAINER_NOT_CONTAINER)
+            reason = CheckReason(check);
+    }
+    ThrowFileError(KindOf(result.nFailure, result.lOsError), TranscodeMessage(result.nFailure), result.strPath,
+                   result.lOsError, reason);
+}
+
+void RemoveSource(const TzString& strSource, const TranscodeResult& result, const CContainerCheck* pCheck)
+{
+    const std::string path = TzToUtf8(strSource);
+    if (IsCompressedType(result.nSourceType)) {
+        CContainerCheck own;
+        if (!pCheck) {
+            own.Run(strSource.c_str());
+            pCheck = &own;
+        }
+        if (pCheck->m_nVerdict != CONTAINER_WHOLE)
+            throw Error(ErrorKind::read, path + ": " + CheckReason(*pCheck) + "; it was kept", path);
+    }
+    TzFileInfo now;
+    if (!TzGetFileInfo(strSource.c_str(), &now, FALSE) || !TzSameFileState(now, result.sourceInfo))
+        throw Error(ErrorKind::changed, path + ": changed while it was read; it was kept", path);
+    if (!TzDeleteFile(strSource.c_str())) {
+        const long lOsError = TzLastOsError();
+        throw Error(ErrorKind::remove, path + ": written, but it could not be removed: " + TzOsErrorText(lOsError),
+                    path, lOsError);
+    }
+}
+
+void ThrowStopped()
+{
+    throw Error(ErrorKind::stopped, "Stopped: nothing was left behind");
+}
+
+} // namespace detail
+} // namespace tarnzip
