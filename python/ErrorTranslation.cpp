@@ -20,6 +20,16 @@ const char* KindName(tarnzip::ErrorKind kind)
         return "write";
     case tarnzip::ErrorKind::no_memory:
         return "no_memory";
+    case tarnzip::ErrorKind::exists:
+        return "exists";
+    case tarnzip::ErrorKind::stopped:
+        return "stopped";
+    case tarnzip::ErrorKind::changed:
+        return "changed";
+    case tarnzip::ErrorKind::remove:
+        return "remove";
+    case tarnzip::ErrorKind::not_container:
+        return "not_container";
     }
     return "unknown";
 }

@@ -9,4 +9,6 @@ PYBIND11_MODULE(_tarnzip, module)
     RegisterErrorTranslation();
     DefineMemoryFunctions(module);
     DefineFileFunctions(module);
+    DefineStreams(module);
+    DefineHistory(module);
 }

@@ -12,6 +12,7 @@ Every failure of the library raises a :class:`tarnzip.Error` (an
 import dataclasses as _dataclasses
 import enum as _enum
 import os as _os
+import typing as _typing
 
 from . import _tarnzip
 from ._errors import (
@@ -27,6 +28,10 @@ from ._errors import (
 
 __all__ = [
     "Codec",
+    "CheckResult",
+    "TarnZipFile",
+    "open",
+    "check",
     "Header",
     "FileStats",
     "compress",
@@ -140,6 +145,63 @@ class FileStats:
         }
 
 
+@_dataclasses.dataclass(frozen=True)
+class CheckResult:
+    """How a container holds together, as ``tarnzip test`` judges it.
+
+    The format has no checksum: a whole container is one whose structure
+    is sound (the payload ends where the header says, the end code follows
+    the declared data there), not one whose content is proven.
+    """
+
+    #: ``"whole"``, ``"not_container"``, ``"unreadable"``, ``"header_cut"``,
+    #: ``"header_empty"``, ``"payload_short"``, ``"payload_long"``,
+    #: ``"data_short"``, ``"data_past_payload"``, ``"data_long"``,
+    #: ``"end_misplaced"`` or ``"no_memory"``.
+    verdict: str
+    codec: Codec
+    #: The file's length, and the sizes its header names.
+    file_size: int
+    data_size: int
+    payload_size: int
+    #: Data bytes the stream gave.
+    data_read: int
+    #: The verdict's number (bytes early, late, or the end code's place).
+    detail: int
+    #: The system's error number of an unreadable file, else ``None``.
+    errno: _typing.Optional[int]
+    #: Why it is not whole, as the tool says it (``"ends 12 bytes
+    #: early"``); ``""`` when whole.
+    reason: str
+
+    @property
+    def whole(self):
+        """True for a whole container."""
+        return self.verdict == "whole"
+
+    def __bool__(self):
+        return self.whole
+
+    def to_dict(self, name=None):
+        """The entry of ``tarnzip test --json`` for this file, named
+        *name*."""
+        status = {"whole": "ok", "not_container": "not a container", "unreadable": "unreadable",
+                  "no_memory": "unreadable"}.get(self.verdict, "damaged")
+        entry = {"name": name, "status": status}
+        if not self.whole:
+            entry["reason"] = self.reason
+        if self.codec is not Codec.NONE:
+            entry.update(codec=self.codec.value, file_bytes=self.file_size, declared_bytes=self.data_size,
+                         declared_payload_bytes=self.payload_size)
+        return entry
+
+
+def _check_result(values):
+    return CheckResult(values["verdict"], _BY_NUMBER[values["codec"]], values["file_size"], values["data_size"],
+                       values["payload_size"], values["data_read"], values["detail"], values["os_error"] or None,
+                       values["reason"])
+
+
 def _header(values):
     codec, data_size, payload_size, file_size = values
     return Header(_BY_NUMBER[codec], data_size, payload_size, file_size)
@@ -181,23 +243,50 @@ def read_header(path):
     return _header(_tarnzip.read_header(_path(path)))
 
 
-def compress_file(source, target, codec=Codec.LZW):
-    """Compresses the file *source* into *target* with *codec* and returns
-    the :class:`FileStats`.
-
-    A compressed source is expanded first, so *target* holds its content.
-    *target* appears whole or not at all, and an existing one is replaced.
-    """
-    return _stats(_tarnzip.compress_file(_path(source), _path(target), _NUMBER[_codec(codec)]))
-
-
-def expand_file(source, target, *, threads=1):
-    """Expands *source*, whatever codec its magic names, into *target* as
-    plain data (a plain source is copied), and returns the
-    :class:`FileStats`. An LZW source is expanded on up to *threads*
-    threads (0: one per processor)."""
+def _options(progress=None, threads=1, replace=False, remove_source=False):
+    if progress is not None and not callable(progress):
+        raise TypeError("progress must be callable")
     if not isinstance(threads, int) or isinstance(threads, bool):
         raise TypeError(f"threads must be an int, not {type(threads).__name__}")
     if threads < 0:
         raise ValueError(f"threads must be 0 or more, not {threads}")
-    return _stats(_tarnzip.expand_file(_path(source), _path(target), threads))
+    return {"progress": progress, "threads": threads, "replace": bool(replace),
+            "remove_source": bool(remove_source)}
+
+
+def check(path, *, progress=None):
+    """Reads the container at *path* through to its end, writing nothing,
+    and returns a :class:`CheckResult`; as ``tarnzip test``. A damaged or
+    unreadable file is told in the result, not raised. *progress(done,
+    total)* hears the data read, on this thread."""
+    return _check_result(_tarnzip.check(_path(path), _options(progress)))
+
+
+def compress_file(source, target, codec=Codec.LZW, *, replace=False, remove_source=False, progress=None):
+    """Compresses the file *source* into *target* with *codec* and returns
+    the :class:`FileStats`, as ``tarnzip compress -o target source``.
+
+    A compressed source is expanded first, so *target* holds its content.
+    *target* appears whole or not at all (written beside it under a
+    temporary name, on the disk, then renamed). An existing *target* is
+    kept (:class:`ExistsError`, decided by the rename itself) unless
+    *replace*. *remove_source* removes *source* once *target* is in place,
+    if it is still the file that was read. *progress(done, total)* hears
+    the bytes of data, on this thread; Ctrl-C stops the call and leaves
+    nothing behind.
+    """
+    return _stats(_tarnzip.compress_file(_path(source), _path(target), _NUMBER[_codec(codec)],
+                                         _options(progress, 1, replace, remove_source)))
+
+
+def expand_file(source, target, *, threads=1, replace=False, remove_source=False, progress=None):
+    """Expands *source*, whatever codec its magic names, into *target* as
+    plain data (a plain source is copied), and returns the
+    :class:`FileStats`. An LZW source is expanded on up to *threads*
+    threads (0: one per processor). Otherwise as :func:`compress_file`."""
+    return _stats(_tarnzip.expand_file(_path(source), _path(target),
+                                       _options(progress, threads, replace, remove_source)))
+
+
+from ._file import TarnZipFile, open  # noqa: E402
+from . import history  # noqa: E402

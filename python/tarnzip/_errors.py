@@ -21,8 +21,11 @@ class Error(OSError):
 
     ``str()`` gives the library's sentence for a user, for instance
     ``"Couldn't open file! /data/a.hsz: No such file or directory"``;
-    ``kind`` names what failed (``"open_source"``, ``"open_target"``,
-    ``"read"``, ``"write"``, ``"no_memory"``, ``"stopped"``).
+    ``kind`` names what failed: ``"open_source"``, ``"open_target"``,
+    ``"read"``, ``"write"``, ``"exists"`` (the destination is there),
+    ``"stopped"``, ``"changed"`` (the source changed while it was read, and
+    was kept), ``"remove"`` (done, but the source could not be removed) or
+    ``"not_container"``.
     """
 
     def __init__(self, message, errno=None, filename=None, kind="read"):
@@ -99,9 +102,11 @@ def from_library(kind, message, path, os_error):
             return MemoryError(message)
         # Data beyond the format's 32-bit sizes.
         return ValueError(message)
+    if kind == "exists":
+        return ExistsError(message, os_error or _errno.EEXIST, filename, kind)
     if os_error:
         cls = _BY_ERRNO.get(os_error, Error)
         return cls(message, os_error, filename, kind)
-    if kind == "read":
+    if kind in ("read", "not_container"):
         return BadContainerError(message, None, filename, kind)
     return Error(message, None, filename, kind)
