@@ -8,7 +8,10 @@
 #         -DBINDIR=... -DLIBDIR=... -DINCLUDEDIR=... -DMANDIR=... -DDATAROOTDIR=... (relative)
 #         -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX=... [-DCXX_FLAGS=...]
 #         [-DPKG_CONFIG=...] [-DTOOLCHAIN_FILE=... -DEMULATOR=...]
-#         [-DWINDOWS=ON] -P InstallTest.cmake
+#         [-DWINDOWS=ON] [-DPYTHON=... -DPYTHON_DIR=... (relative)] -P InstallTest.cmake
+#
+# With PYTHON, the Python module is installed too, in PYTHON_DIR: that
+# interpreter imports it from there and expands the same file.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -161,4 +164,29 @@ if(PKG_CONFIG)
   run("compiling the example with pkg-config" ${CXX} -std=c++17 ${extra} ${cflags}
       ${SOURCE_DIR}/examples/expand_history.cpp -o ${WORK_DIR}/expand_history_pc${EXE} ${libs})
   check_example(pkgconfig ${WORK_DIR}/expand_history_pc${EXE})
+endif()
+
+# 3. The Python package, imported from the prefix by the interpreter it was
+# built for.
+if(PYTHON)
+  foreach(file __init__.py __init__.pyi py.typed history.py)
+    if(NOT EXISTS ${PREFIX}/${PYTHON_DIR}/tarnzip/${file})
+      message(FATAL_ERROR "not installed: ${PYTHON_DIR}/tarnzip/${file}")
+    endif()
+  endforeach()
+  set(ENV{PYTHONPATH} ${PREFIX}/${PYTHON_DIR})
+  file(WRITE ${WORK_DIR}/import_check.py [=[
+import sys
+import tarnzip
+with open("0A250105.hst", "rb") as plain, open("0A250105.hsz", "rb") as packed:
+    assert tarnzip.decompress(packed.read()) == plain.read()
+assert tarnzip.read_header("0A250105.hsz").codec is tarnzip.Codec.LZW
+print(tarnzip.__file__)
+]=])
+  run("the installed Python module" ${PYTHON} ${WORK_DIR}/import_check.py)
+  string(STRIP "${RUN_OUTPUT}" imported)
+  if(NOT imported STREQUAL "${PREFIX}/${PYTHON_DIR}/tarnzip/__init__.py")
+    message(FATAL_ERROR "the installed Python module was not the one imported: ${imported}")
+  endif()
+  unset(ENV{PYTHONPATH})
 endif()
