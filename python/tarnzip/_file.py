@@ -30,10 +30,21 @@ class _RawReader(_io.RawIOBase):
 
     def readinto(self, buffer):
         done = self._reader.readinto(buffer)
-        if done == 0 and len(memoryview(buffer)) > 0:
+        if done == 0 and memoryview(buffer).nbytes > 0:
             self._size = self._pos
         self._pos += done
         return done
+
+    def readall(self):
+        # In pieces of the library's block, not of io's small default.
+        pieces = []
+        while True:
+            piece = bytearray(_SKIP_PIECE)
+            done = self.readinto(piece)
+            if not done:
+                return b"".join(pieces)
+            del piece[done:]
+            pieces.append(piece)
 
     def tell(self):
         return self._pos
@@ -177,14 +188,17 @@ class TarnZipFile(_io.BufferedIOBase):
         return self._fp.fileno()
 
     def readable(self):
+        """True when open for reading."""
         self._check_not_closed()
         return self._mode == _MODE_READ
 
     def writable(self):
+        """True when open for writing."""
         self._check_not_closed()
         return self._mode == _MODE_WRITE
 
     def seekable(self):
+        """True when open for reading: seeking is in the data."""
         self._check_not_closed()
         return self._mode == _MODE_READ
 
@@ -262,6 +276,7 @@ class TarnZipFile(_io.BufferedIOBase):
         return self._buffer.readinto(buffer)
 
     def readinto1(self, buffer):
+        """Reads into *buffer* with at most one read from the library."""
         self._check_reading()
         return self._buffer.readinto1(buffer)
 

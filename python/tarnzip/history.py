@@ -118,6 +118,7 @@ class Day:
     compressed_name: _typing.Optional[str]
 
     def to_dict(self):
+        """The day as an entry of the tool's status JSON ("days")."""
         return {
             "date": _iso(self.date),
             "group": _group_text(self.group),
@@ -139,6 +140,7 @@ class OddName:
     size: int
 
     def to_dict(self):
+        """The name as an entry of the tool's status JSON ("odd_names")."""
         return {"name": _json_text(self.name), "group": _group_text(self.group), "reason": self.reason.value,
                 "bytes": self.size}
 
@@ -164,6 +166,7 @@ class Forecast:
     newest: _typing.Optional[_datetime.date]
 
     def to_dict(self):
+        """The forecast as the tool's status JSON gives it ("job")."""
         return {"days": self.days, "files": self.files, "replaced": self.replaced, "bytes": self.bytes,
                 "oldest": _iso(self.oldest), "newest": _iso(self.newest)}
 
@@ -190,6 +193,7 @@ class Totals:
     newest_archive_name: _typing.Optional[str]
 
     def to_dict(self):
+        """The totals as the tool's status JSON gives them."""
         return {
             "compressed": self.compressed_days,
             "plain": self.plain_days,
@@ -268,9 +272,11 @@ class VerifyResult:
 
     @property
     def whole(self):
+        """True for an archive that passed."""
         return self.state is VerifyState.WHOLE
 
     def to_dict(self):
+        """The archive as an entry of the tool's verify JSON ("archives")."""
         entry = {"date": _iso(self.date), "group": _group_text(self.group), "archive": _json_text(self.archive),
                  "plain": _json_text(self.plain), "result": self.state.value}
         if self.state is not VerifyState.WHOLE:
@@ -297,6 +303,7 @@ class Verification:
         return [item for item in self.archives if not item.whole]
 
     def count(self, state):
+        """The number of archives in *state* (a VerifyState or its value)."""
         return sum(1 for item in self.archives if item.state is VerifyState(state))
 
     def to_dict(self):
@@ -348,6 +355,7 @@ class FileResult:
     archive_same: bool
 
     def to_dict(self):
+        """Every field, enumerations by their values."""
         result = _dataclasses.asdict(self)
         result["outcome"] = self.outcome.value
         return result
@@ -373,9 +381,11 @@ class JobResult:
         return len(self.files)
 
     def count(self, outcome):
+        """The number of files with *outcome* (an Outcome or its value)."""
         return sum(1 for item in self.files if item.outcome is Outcome(outcome))
 
     def to_dict(self):
+        """The files and the stop, as plain values."""
         return {"files": [item.to_dict() for item in self.files], "stopped": self.stopped, "stop": self.stop,
                 "stop_detail": self.stop_detail}
 

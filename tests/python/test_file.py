@@ -1,12 +1,14 @@
 """TarnZipFile and open: streaming reads, safe writes, the file API."""
+import errno
 import io
+import json
 import os
 import pathlib
 
 import pytest
 
 import tarnzip
-from conftest import CODECS, leftovers, noise, text, tool_compress
+from conftest import CODECS, leftovers, noise, run_tool, text, tool_compress
 
 DATA = text(3_000_000, seed=7) + noise(200_000)
 
@@ -225,3 +227,42 @@ def test_a_missing_file_and_a_bad_argument(folder):
         tarnzip.open(folder / "none.tz")
     with pytest.raises(TypeError):
         tarnzip.TarnZipFile(42)
+
+
+def test_file_functions_and_their_options(folder):
+    source = folder / "a.hst"
+    source.write_bytes(DATA)
+    told = []
+    stats = tarnzip.compress_file(source, folder / "a.hsz", "lzss", progress=lambda done, total: told.append(done))
+    assert stats == tarnzip.FileStats(tarnzip.Codec.NONE, len(DATA), len(DATA), (folder / "a.hsz").stat().st_size)
+    assert told and told == sorted(told) and told[-1] == len(DATA)
+    assert tarnzip.read_header(folder / "a.hsz") == tarnzip.Header(
+        tarnzip.Codec.LZSS, len(DATA), stats.target_size - 16, stats.target_size)
+
+    # An existing destination is kept unless replace, as the tool keeps it
+    # without -f.
+    (folder / "b.hst").write_bytes(b"there before")
+    with pytest.raises(tarnzip.ExistsError) as caught:
+        tarnzip.expand_file(folder / "a.hsz", folder / "b.hst")
+    assert caught.value.errno == errno.EEXIST and caught.value.filename == str(folder / "b.hst")
+    assert (folder / "b.hst").read_bytes() == b"there before"
+    tarnzip.expand_file(folder / "a.hsz", folder / "b.hst", replace=True, threads=0)
+    assert (folder / "b.hst").read_bytes() == DATA
+
+    tarnzip.compress_file(folder / "b.hst", folder / "b.hsz", remove_source=True)
+    assert leftovers(folder) == ["a.hst", "a.hsz", "b.hsz"]
+
+
+def test_check_is_the_tools_test(folder):
+    whole = tarnzip.compress(text(100_000), "huffman")
+    cases = {"whole.tz": whole, "cut.tz": whole[:-50], "long.tz": whole + b"tail", "plain": b"plain text"}
+    for name, content in cases.items():
+        (folder / name).write_bytes(content)
+    results = {name: tarnzip.check(folder / name) for name in cases}
+    assert results["whole.tz"] and results["whole.tz"].verdict == "whole"
+    assert not results["cut.tz"] and results["cut.tz"].reason
+    assert results["plain"].verdict == "not_container"
+    tool = json.loads(run_tool("test", "--json", *(folder / name for name in cases), check=False).stdout)
+    assert tool["files"] == [results[name].to_dict(str(folder / name)) for name in cases]
+    missing = tarnzip.check(folder / "none.tz")
+    assert missing.verdict == "unreadable" and missing.errno == errno.ENOENT
