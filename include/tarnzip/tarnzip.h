@@ -41,6 +41,9 @@
 
 namespace tarnzip {
 
+// Bytes of a container's header: the magic and the two sizes.
+inline constexpr std::size_t header_size = 16;
+
 // The codecs; none is plain data, without a header.
 enum class Codec : int { none = -1, huffman = 0, lzss = 1, lzw = 2 };
 
