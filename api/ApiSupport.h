@@ -52,6 +52,10 @@ ErrorKind KindOf(TranscodeFailure nFailure, long lOsError);
 // container cannot be read through, for a read failure of one.
 [[noreturn]] void ThrowFileError(ErrorKind kind, const WCHAR* pszMessage, const TzString& strPath, long lOsError,
                                  const std::string& reason = {});
+// "Couldn't read file! (the reason)": the fixed text of a failed
+// transcoding, then the system's reason or what is wrong with a damaged
+// source container.
+std::string FailureText(const TranscodeResult& result);
 // Throws for a failed transcoding.
 [[noreturn]] void ThrowTranscode(const TranscodeResult& result);
 [[noreturn]] void ThrowStopped();

@@ -48,6 +48,21 @@ void ThrowFileError(ErrorKind kind, const WCHAR* pszMessage, const TzString& str
     throw Error(kind, TzToUtf8(pszMessage), TzToUtf8(strPath), lOsError, lOsError ? TzOsErrorText(lOsError) : reason);
 }
 
+std::string FailureText(const TranscodeResult& result)
+{
+    std::string text = TzToUtf8(TranscodeMessage(result.nFailure));
+    if (result.lOsError)
+        return text + " (" + TzOsErrorText(result.lOsError) + ")";
+    if (result.nFailure == TRANSCODE_READ && !result.strPath.empty()) {
+        CContainerCheck check;
+        if (check.Run(result.strPath.c_str()) != CONTAINER_WHOLE && check.m_nVerdict != CONTAINER_NOT_CONTAINER)
+            return text + " (" + CheckReason(check) + ")";
+    }
+    if (result.nFailure == TRANSCODE_NO_MEMORY && result.nSourceType == -1 && result.nSourceBytes > 0xFFFFFFFFull)
+        return text + " (4 GiB or more: too large for the format)";
+    return text;
+}
+
 void ThrowTranscode(const TranscodeResult& result)
 {
     if (result.nFailure == TRANSCODE_STOPPED)
