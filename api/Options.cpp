@@ -4,6 +4,7 @@
 #include "codec/ContainerCheck.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "transcode/SourceRemoval.h"
 
 namespace tarnzip {
 
@@ -21,13 +22,15 @@ bool StopToken::stop_requested() const noexcept
 
 namespace detail {
 
-ErrorKind KindOf(TranscodeFailure nFailure, long lOsError)
+ErrorKind KindOf(TranscodeFailure nFailure, long)
 {
     switch (nFailure) {
     case TRANSCODE_OPEN_SOURCE:
         return ErrorKind::open_source;
     case TRANSCODE_OPEN_TARGET:
-        return lOsError && TzIsExistsError(lOsError) ? ErrorKind::exists : ErrorKind::open_target;
+        return ErrorKind::open_target;
+    case TRANSCODE_TARGET_EXISTS:
+        return ErrorKind::exists;
     case TRANSCODE_READ:
         return ErrorKind::read;
     case TRANSCODE_WRITE:
@@ -78,26 +81,35 @@ void ThrowTranscode(const TranscodeResult& result)
                    result.lOsError, reason);
 }
 
-void RemoveSource(const TzString& strSource, const TranscodeResult& result, const CContainerCheck* pCheck)
+void RemoveSource(const TzString& strSource, const TranscodeResult& result)
 {
     const std::string path = TzToUtf8(strSource);
     if (IsCompressedType(result.nSourceType)) {
-        CContainerCheck own;
-        if (!pCheck) {
-            own.Run(strSource.c_str());
-            pCheck = &own;
-        }
-        if (pCheck->m_nVerdict != CONTAINER_WHOLE)
-            throw Error(ErrorKind::read, path + ": " + CheckReason(*pCheck) + "; it was kept", path);
+        if (!result.bSourceChecked)
+            throw Error(ErrorKind::read, path + ": not checked as it was read; it was kept", path);
+        if (result.sourceCheck.m_nVerdict != CONTAINER_WHOLE)
+            throw Error(ErrorKind::read, "Couldn't read file!", path, 0,
+                        CheckReason(result.sourceCheck) + "; it was kept");
     }
-    TzFileInfo now;
-    if (!TzGetFileInfo(strSource.c_str(), &now, FALSE) || !TzSameFileState(now, result.sourceInfo))
-        throw Error(ErrorKind::changed, path + ": changed while it was read; it was kept", path);
-    if (!TzDeleteFile(strSource.c_str())) {
-        const long lOsError = TzLastOsError();
-        throw Error(ErrorKind::remove, path + ": written, but it could not be removed: " + TzOsErrorText(lOsError),
-                    path, lOsError);
+    long lOsError = 0;
+    TzString aside;
+    switch (TranscodeRemoveSource(strSource.c_str(), result.sourceInfo, &lOsError, &aside)) {
+    case TRANSCODE_REMOVED:
+        return;
+    case TRANSCODE_REMOVE_GONE:
+        throw Error(ErrorKind::changed, path + ": removed by another hand before it could be", path);
+    case TRANSCODE_REMOVE_REPLACED:
+        throw Error(ErrorKind::changed, path + ": another file took this name after it was read; that file is kept",
+                    path);
+    case TRANSCODE_REMOVE_CHANGED:
+        throw Error(ErrorKind::changed,
+                    path + ": changed while it was read; it was kept" +
+                        (aside.empty() ? std::string() : " as " + TzToUtf8(aside)),
+                    path);
+    case TRANSCODE_REMOVE_FAILED:
+        break;
     }
+    throw Error(ErrorKind::remove, "Couldn't remove the source!", path, lOsError, TzOsErrorText(lOsError));
 }
 
 void ThrowStopped()

@@ -3,6 +3,7 @@
 // as a value with its fixed text (TranscodeMessage).
 #pragma once
 
+#include "codec/ContainerCheck.h"
 #include "platform/File.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
@@ -13,13 +14,20 @@ class CTranscodeControl;
 
 enum TranscodeFailure {
     TRANSCODE_OK = 0,
-    TRANSCODE_NO_READER,   // "Could not create File class!"
-    TRANSCODE_OPEN_SOURCE, // "Couldn't open file!"
-    TRANSCODE_NO_MEMORY,   // "Couldn't create!" (no block, no writer, or too large)
-    TRANSCODE_OPEN_TARGET, // "Couldn't open!"
-    TRANSCODE_READ,        // "Couldn't read file!" (short or failing source)
-    TRANSCODE_WRITE,       // "Couldn't write file!" (failing destination)
-    TRANSCODE_STOPPED,     // the job was asked to stop (transcode/JobStop.h); no message
+    TRANSCODE_NO_READER,     // "Could not create File class!"
+    TRANSCODE_OPEN_SOURCE,   // "Couldn't open file!"
+    TRANSCODE_NO_MEMORY,     // "Couldn't create!" (no block, no writer, or too large)
+    TRANSCODE_OPEN_TARGET,   // "Couldn't open!"
+    TRANSCODE_READ,          // "Couldn't read file!" (short or failing source)
+    TRANSCODE_WRITE,         // "Couldn't write file!" (failing destination)
+    TRANSCODE_STOPPED,       // the job was asked to stop (transcode/JobStop.h); no message
+    TRANSCODE_TARGET_EXISTS, // "exists; not replaced" (TRANSCODE_NO_REPLACE only)
+};
+
+// What the move into place does with a file under the destination's name.
+enum TranscodeReplace {
+    TRANSCODE_REPLACE,    // replaces it (a regular file or a link)
+    TRANSCODE_NO_REPLACE, // leaves it, whenever it came: the move itself decides
 };
 
 struct TranscodeResult {
@@ -31,6 +39,11 @@ struct TranscodeResult {
     uint64_t nDataBytes = 0;   // uncompressed bytes transferred
     uint64_t nTargetBytes = 0; // size of the destination written
     TzFileInfo sourceInfo;     // the source as it was opened, before anything was read
+    // A container source, read on one thread, is checked as tarnzip test
+    // checks it, on the same pass: where its stream ends, whether anything
+    // trails. bSourceChecked FALSE: a plain source, or one expanded in runs.
+    bool bSourceChecked = false;
+    CContainerCheck sourceCheck;
 };
 
 // The user's text for a failure.
@@ -46,12 +59,13 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 // The source is never changed, so a file may be transcoded onto itself. An
 // LZW source expanded to a plain destination may use up to nThreads threads
 // (the same bytes and the same failures); the plug-in's jobs keep to one.
-// pControl (null: the process's) is asked to stop between blocks, told the
-// progress, and says whether an existing destination may be replaced: when
-// not, the move into place refuses one (TRANSCODE_OPEN_TARGET with the
-// system's "exists" error).
+// With TRANSCODE_NO_REPLACE a file under the destination's name, even one
+// that appeared a moment before the move, stays: TRANSCODE_TARGET_EXISTS,
+// and the temporary file is removed. pControl (null: the process's) is
+// asked to stop between blocks and told the progress.
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult,
-                     UINT nThreads = 1, CTranscodeControl* pControl = nullptr);
+                     UINT nThreads = 1, TranscodeReplace nReplace = TRANSCODE_REPLACE,
+                     CTranscodeControl* pControl = nullptr);
 
 // Temporary names end so; the part before is the destination's name and a
 // tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".

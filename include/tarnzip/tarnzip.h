@@ -153,7 +153,8 @@ TARNZIP_API FileStats compress_file(const std::filesystem::path& source, const s
                                     Codec codec, const Options& options);
 
 // As expand_file below, with the choices of options (see compress_file);
-// options.threads expands an LZW source on several threads.
+// options.threads expands an LZW source on several threads, unless
+// options.remove_source: that source is read on one, which checks it.
 TARNZIP_API FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target,
                                   const Options& options);
 

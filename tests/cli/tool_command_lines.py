@@ -53,7 +53,7 @@ CASES = [
     Case("-o and -c together", {"a.log": A}, ["compress", "-c", "-o", "x", "a.log"], 2),
     # An existing destination is never replaced without -f.
     Case("existing destination kept", {"a.log": A, "a.log.tz": b"mine"}, ["compress", "a.log"], 1,
-         after={"a.log.tz": b"mine"}, err=r"a\.log\.tz: already exists \(use -f"),
+         after={"a.log.tz": b"mine"}, err=r"a\.log\.tz: exists; not replaced \(use -f"),
     Case("-f replaces it", {"a.log": A, "a.log.tz": b"mine"}, ["compress", "-f", "a.log"], 0,
          after={"a.log.tz": Container(A)}),
     # Sources kept by default; --rm removes them once the output is whole; -k is accepted.
