@@ -12,6 +12,7 @@ std::atomic<bool> g_bArmed {false};
 std::atomic<unsigned> g_nKinds {0};
 std::atomic<long> g_nNth {0};
 std::atomic<long> g_nCount {0};
+std::atomic<long> g_nFailed {0};
 std::atomic<long> g_lError {0};
 std::atomic<unsigned> g_nPauseKinds {0};
 std::atomic<bool> g_bPaused {false};
@@ -119,6 +120,7 @@ void TzArmFault(unsigned nKinds, long nNth, long lOsError)
     g_nNth = nNth;
     g_lError = lOsError;
     g_nCount = 0;
+    g_nFailed = 0;
     g_bArmed = true;
 }
 
@@ -142,6 +144,11 @@ int TzRenameSupport()
     return g_nRenameSupport;
 }
 
+long TzFaultsFired()
+{
+    return g_nFailed;
+}
+
 bool TzFaultHit(unsigned nKind, long* plOsError)
 {
     HoldForTest(nKind);
@@ -153,5 +160,6 @@ bool TzFaultHit(unsigned nKind, long* plOsError)
     if (n != nNth && nNth != TZ_FAULT_EVERY)
         return false;
     *plOsError = g_lError;
+    ++g_nFailed;
     return true;
 }

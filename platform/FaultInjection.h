@@ -20,8 +20,10 @@ enum {
 constexpr long TZ_FAULT_EVERY = -1;
 void TzArmFault(unsigned nKinds, long nNth, long lOsError);
 void TzDisarmFault();
-// Operations of the armed kinds since TzArmFault.
+// Operations of the armed kinds since TzArmFault, and how many of them
+// were made to fail: a test sees that its fault fired.
 long TzFaultCount();
+long TzFaultsFired();
 // Holds the next file operation of the given kinds, on whichever thread it
 // comes, until TzReleaseFaultPause: a test sees a job at a known point.
 void TzArmFaultPause(unsigned nKinds);

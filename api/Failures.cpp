@@ -1,3 +1,5 @@
+// The library's failures: the transcoder's results as exceptions, the
+// kinds and texts, and the removal of a source once it is safe.
 #include "api/ApiSupport.h"
 
 #include "codec/CompressionTypes.h"
@@ -7,18 +9,6 @@
 #include "transcode/SourceRemoval.h"
 
 namespace tarnzip {
-
-StopToken::StopToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
-
-void StopToken::request_stop() noexcept
-{
-    m_flag->store(true);
-}
-
-bool StopToken::stop_requested() const noexcept
-{
-    return m_flag->load(std::memory_order_relaxed);
-}
 
 namespace detail {
 
@@ -110,11 +100,6 @@ void RemoveSource(const TzString& strSource, const TranscodeResult& result)
         break;
     }
     throw Error(ErrorKind::remove, "Couldn't remove the source!", path, lOsError, TzOsErrorText(lOsError));
-}
-
-void ThrowStopped()
-{
-    throw Error(ErrorKind::stopped, "Stopped: nothing was left behind");
 }
 
 } // namespace detail
