@@ -29,8 +29,7 @@ void NullProgress(UINT nCount);
 
 [[noreturn]] void Throw(ErrorKind kind, const std::string& what);
 
-// A call's Options as the transcoder's control: its stop, its progress, and
-// whether it may replace.
+// A call's Options as the transcoder's control: its stop and its progress.
 class CApiControl : public CTranscodeControl {
 public:
     explicit CApiControl(const Options& options) : m_options(options) {}
@@ -40,7 +39,6 @@ public:
         if (m_options.progress)
             m_options.progress(nDone, nTotal);
     }
-    bool MayReplace() const override { return m_options.replace; }
 
 private:
     const Options& m_options;
@@ -52,16 +50,19 @@ ErrorKind KindOf(TranscodeFailure nFailure, long lOsError);
 // container cannot be read through, for a read failure of one.
 [[noreturn]] void ThrowFileError(ErrorKind kind, const WCHAR* pszMessage, const TzString& strPath, long lOsError,
                                  const std::string& reason = {});
+// "Couldn't read file! (the reason)": the fixed text of a failed
+// transcoding, then the system's reason or what is wrong with a damaged
+// source container.
+std::string FailureText(const TranscodeResult& result);
 // Throws for a failed transcoding.
 [[noreturn]] void ThrowTranscode(const TranscodeResult& result);
 [[noreturn]] void ThrowStopped();
 
 // Options::remove_source after a transcoding into place: the source goes
-// only if it was whole (a container that passes the check; plain data is
-// whole as it is), and is still the file that was read (same file, size and
-// time as result.sourceInfo). ErrorKind::changed, remove, or read (damaged)
-// otherwise, the source kept.
-void RemoveSource(const TzString& strSource, const TranscodeResult& result, const CContainerCheck* pCheck = nullptr);
+// only if it was whole (a container that passed the check in the same pass;
+// plain data is whole as it is), and is still the file that was read.
+// ErrorKind::read (damaged), changed or remove otherwise, the source kept.
+void RemoveSource(const TzString& strSource, const TranscodeResult& result);
 
 // The check's result in the library's terms.
 CheckResult CheckResultOf(const CContainerCheck& check);

@@ -29,7 +29,9 @@ FileStats Transcode(const std::filesystem::path& source, const std::filesystem::
     Options replacing;
     replacing.replace = true;
     detail::CApiControl control(pOptions ? *pOptions : replacing);
-    if (!TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result, nThreads, &control))
+    const Options& options = pOptions ? *pOptions : replacing;
+    if (!TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result, nThreads,
+                         options.replace ? TRANSCODE_REPLACE : TRANSCODE_NO_REPLACE, &control))
         detail::ThrowTranscode(result);
     if (pOptions && pOptions->remove_source)
         detail::RemoveSource(strSource, result);
@@ -66,7 +68,9 @@ FileStats compress_file(const std::filesystem::path& source, const std::filesyst
 
 FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target, const Options& options)
 {
-    return Transcode(source, target, COMPRESS_NONE, ThreadsOf(options.threads), &options);
+    // A source to be removed is read on one thread, which checks it in the
+    // same pass.
+    return Transcode(source, target, COMPRESS_NONE, options.remove_source ? 1 : ThreadsOf(options.threads), &options);
 }
 
 Header read_header(const std::filesystem::path& file)

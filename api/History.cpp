@@ -7,11 +7,13 @@
 
 #include "history/HistoryFolder.h"
 #include "history/HistoryJobs.h"
+#include "history/HistoryNames.h"
 #include "history/HistoryPlan.h"
 #include "history/HistoryVerify.h"
 #include "history/ParallelHistory.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
 #include "platform/System.h"
 
 namespace tarnzip::history {
@@ -35,20 +37,6 @@ std::string Text(const WCHAR* psz)
     return psz ? TzToUtf8(TzString(psz)) : std::string();
 }
 
-// "Couldn't read file! (the reason)", as the tool says it.
-std::string FailureMessage(const TranscodeResult& result)
-{
-    std::string text = TzToUtf8(TranscodeMessage(result.nFailure));
-    if (result.lOsError)
-        return text + " (" + TzOsErrorText(result.lOsError) + ")";
-    if (result.nFailure == TRANSCODE_READ && !result.strPath.empty()) {
-        CContainerCheck check;
-        if (check.Run(result.strPath.c_str()) != CONTAINER_WHOLE && check.m_nVerdict != CONTAINER_NOT_CONTAINER)
-            return text + " (" + detail::CheckReason(check) + ")";
-    }
-    return text;
-}
-
 FileResult Convert(const HistoryFileEvent& event)
 {
     FileResult file;
@@ -70,7 +58,7 @@ FileResult Convert(const HistoryFileEvent& event)
         file.target_size = pResult->nTargetBytes;
         if (event.nOutcome == HISTORY_FAILED && event.nKeep == HISTORY_KEEP_NONE) {
             file.error = detail::KindOf(pResult->nFailure, pResult->lOsError);
-            file.message = FailureMessage(*pResult);
+            file.message = detail::FailureText(*pResult);
             file.error_path = Text(pResult->strPath);
             file.os_error = pResult->lOsError;
         }
@@ -252,6 +240,31 @@ JobResult RunJob(const std::filesystem::path& folder, const Job& job, const Opti
 }
 
 } // namespace
+
+std::optional<Date> job_date(const std::string& text)
+{
+    HistoryDate date;
+    if (!DateFromText(TzFromUtf8(text).c_str(), &date))
+        return std::nullopt;
+    return Convert(date);
+}
+
+std::vector<Date> expand_days(const Job& job)
+{
+    std::vector<Date> days;
+    HistoryDate date;
+    int64_t t;
+    const int64_t nNow = job.now == NOW ? TzCurrentTime() : job.now;
+    if (!DateFromText(TzFromUtf8(job.from).c_str(), &date) || !LocalMidnight(date, nNow, &t))
+        return days;
+    for (int i = 0; i < job.days; ++i, t = NextHistoryDay(t)) {
+        TzDateTime local;
+        if (!TzLocalTime(t, &local))
+            break;
+        days.push_back({local.nYear, local.nMonth, local.nDay});
+    }
+    return days;
+}
 
 JobResult plan(const std::filesystem::path& folder, const Job& job, bool compress)
 {

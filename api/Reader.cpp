@@ -33,6 +33,18 @@ void Reader::Impl::OpenPath(const std::filesystem::path& file)
     m_strPath = detail::WidePath(file);
     m_name = TzToUtf8(m_strPath);
     m_pReader = OpenTranscodeSource(m_strPath.c_str(), m_source);
+    if (!m_pReader && m_source.nFailure == TRANSCODE_READ && !m_source.lOsError &&
+        IsCompressedType(m_source.nSourceType)) {
+        // A header cut short or never completed: a container all the same,
+        // whose reads fail and whose check says why.
+        m_check.Run(m_strPath.c_str());
+        m_header.codec = static_cast<Codec>(m_source.nSourceType);
+        m_header.file_size = m_source.nSourceBytes;
+        m_header.data_size = m_check.m_nDeclaredData;
+        m_header.payload_size = m_check.m_nDeclaredPayload;
+        m_bJudged = true;
+        return;
+    }
     if (!m_pReader)
         detail::ThrowTranscode(m_source);
     m_header.codec = static_cast<Codec>(m_pReader->m_nCompressionType);
@@ -72,11 +84,11 @@ void Reader::Impl::OpenStream(ReadFn read, std::string name)
         m_header.payload_size = m_pReader->m_nPayloadSize;
         m_nTotal = m_pReader->m_nUncompressedSize;
         m_nBegun = m_check.Begin(*m_pReader, CContainerCheck::CONTAINER_LENGTH_UNKNOWN);
-        // A header cut short or never completed names no size to go by.
+        // A header cut short or never completed names no size to go by:
+        // reads fail, and the check says why.
         if (m_pReader->HeaderIsUnusable(nHead)) {
             m_check.SourceEnded(m_pChannel->Drain());
-            detail::ThrowFileError(ErrorKind::read, TranscodeMessage(TRANSCODE_READ), TzFromUtf8(m_name), 0,
-                                   detail::CheckReason(m_check));
+            m_bJudged = true;
         }
     } catch (const CFileException& e) {
         if (m_streamError)
@@ -102,7 +114,7 @@ void Reader::Impl::ThrowRead(long lOsError)
         }
     }
     std::string reason;
-    if (!lOsError && m_pReader) {
+    if (!lOsError && (m_pReader || m_bJudged)) {
         Judge();
         reason = detail::CheckReason(m_check);
     }
@@ -133,6 +145,8 @@ std::size_t Reader::Impl::Read(void* pBuffer, std::size_t nSize)
         detail::ThrowStopped();
     // Reads of at most 1 GiB: the codecs count in 32 bits.
     const UINT nMost = (UINT)std::min<std::size_t>(nSize, 1u << 30);
+    if (m_bJudged && m_nEnded == READER_NOT_ENDED)
+        ThrowRead(0);
     if (!m_pReader) {
         UINT nGot;
         try {
@@ -182,25 +196,18 @@ std::size_t Reader::Impl::Read(void* pBuffer, std::size_t nSize)
 
 CheckResult Reader::Impl::Finish()
 {
-    if (!m_pReader) {
-        CheckResult result;
-        result.verdict = Verdict::not_container;
-        try {
-            result.file_size = m_pChannel ? m_pChannel->Drain() : m_source.nSourceBytes;
-        } catch (const CFileException& e) {
-            ThrowRead(e.m_lOsError);
-        }
-        result.reason = "not a container (no TarnZip magic: the jobs would copy it as plain data)";
-        return result;
-    }
     if (m_header.codec == Codec::none) {
         CContainerCheck plain;
         plain.m_nVerdict = CONTAINER_NOT_CONTAINER;
-        plain.m_nFileBytes = m_source.nSourceBytes;
+        try {
+            plain.m_nFileBytes = m_pChannel ? m_pChannel->Drain() : m_source.nSourceBytes;
+        } catch (const CFileException& e) {
+            ThrowRead(e.m_lOsError);
+        }
         return detail::CheckResultOf(plain);
     }
     std::vector<BYTE> block;
-    while (m_nEnded == READER_NOT_ENDED) {
+    while (m_nEnded == READER_NOT_ENDED && !m_bJudged) {
         if (block.empty())
             block.resize(detail::API_BLOCK_SIZE);
         try {

@@ -22,8 +22,18 @@ public:
     void Create(int nType);
     void Write(const void* pData, std::size_t nSize);
     FileStats Finish();
-    [[noreturn]] void Fail(TranscodeFailure nFailure, long lOsError);
+    // The failure concerns pszPath (null: the destination).
+    [[noreturn]] void Fail(TranscodeFailure nFailure, long lOsError, const WCHAR* pszPath = nullptr);
     void ToStream(const void* pData, std::size_t nSize);
+    // A spool's failure names the spool's folder; a file's, the file (null).
+    const WCHAR* SpoolFolder()
+    {
+        if (!m_strTarget.empty())
+            return nullptr;
+        m_strSpoolFolder = CSpoolFile::Folder();
+        return m_strSpoolFolder.c_str();
+    }
+    TzString m_strSpoolFolder;
 
     Options m_options;
     TzString m_strTarget; // a file; empty for a stream
@@ -40,12 +50,12 @@ public:
     bool m_bFinished = false;
 };
 
-void Writer::Impl::Fail(TranscodeFailure nFailure, long lOsError)
+void Writer::Impl::Fail(TranscodeFailure nFailure, long lOsError, const WCHAR* pszPath)
 {
     m_pWriter.reset();
     m_destination.Abandon();
-    detail::ThrowFileError(detail::KindOf(nFailure, lOsError), TranscodeMessage(nFailure), TzFromUtf8(m_name),
-                           lOsError);
+    detail::ThrowFileError(detail::KindOf(nFailure, lOsError), TranscodeMessage(nFailure),
+                           pszPath ? TzString(pszPath) : TzFromUtf8(m_name), lOsError);
 }
 
 void Writer::Impl::ToStream(const void* pData, std::size_t nSize)
@@ -80,7 +90,7 @@ void Writer::Impl::Create(int nType)
     // own handle.
     CFileException error;
     if (!m_spool.Create(&error) || !m_pWriter->Open(m_spool.GetPath(), CFile::modeCreate | CFile::modeWrite, &error))
-        Fail(TRANSCODE_OPEN_TARGET, error.m_lOsError);
+        Fail(TRANSCODE_OPEN_TARGET, error.m_lOsError, SpoolFolder());
 }
 
 void Writer::Impl::Write(const void* pData, std::size_t nSize)
@@ -102,7 +112,7 @@ void Writer::Impl::Write(const void* pData, std::size_t nSize)
             // Codecs give the same payload for any split of the data.
             m_pWriter->WriteData(static_cast<const BYTE*>(pData), (UINT)nSize);
         } catch (const CFileException& e) {
-            Fail(TRANSCODE_WRITE, e.m_lOsError);
+            Fail(TRANSCODE_WRITE, e.m_lOsError, SpoolFolder());
         }
     }
     m_nWritten += nSize;
@@ -125,7 +135,7 @@ FileStats Writer::Impl::Finish()
         try {
             m_pWriter->Close();
         } catch (const CFileException& e) {
-            Fail(TRANSCODE_WRITE, e.m_lOsError);
+            Fail(TRANSCODE_WRITE, e.m_lOsError, SpoolFolder());
         }
         m_pWriter.reset();
     }

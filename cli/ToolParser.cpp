@@ -57,12 +57,19 @@ bool CToolParser::RefuseLevels(const ToolArgs& args, int* pnExit)
 
 bool CToolParser::Parse(const ToolArgs& args, int* pnExit)
 {
+    // A scan before CLI11 for what it would misread: levels ("-9") it takes
+    // for file names, and "--output=" for a wish for the next argument.
     bool bHelp = false;
-    for (const std::string& arg : args)
+    for (const std::string& arg : args) {
         if (arg == "--")
             break;
-        else if (arg == "-h" || arg == "--help")
+        if (arg == "-h" || arg == "--help")
             bHelp = true;
+        if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
+            *pnExit = UsageError(arg.substr(0, arg.size() - 1) + " needs a value (an empty one was given)");
+            return false;
+        }
+    }
     if (!bHelp && RefuseLevels(args, pnExit))
         return false;
     std::vector<const char*> argv;
@@ -81,6 +88,19 @@ bool CToolParser::Parse(const ToolArgs& args, int* pnExit)
         if (!m_bHelp) {
             *pnExit = UsageError(e.what());
             return false;
+        }
+    }
+    if (!m_bHelp && !m_bVersion) {
+        // An empty value never stands for the option's default: "-o ''"
+        // names no file, and "--threads ''" no number.
+        for (const CLI::Option* pOption : m_app.get_options()) {
+            if (pOption->get_positional() || pOption->get_type_size_max() == 0 || pOption->count() == 0)
+                continue;
+            for (const std::string& value : pOption->results())
+                if (value.empty()) {
+                    *pnExit = UsageError(pOption->get_name() + " needs a value (an empty one was given)");
+                    return false;
+                }
         }
     }
     if (m_bHelp) {

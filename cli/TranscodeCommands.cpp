@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StdStream.h"
 #include "platform/System.h"
+#include "transcode/SourceRemoval.h"
 #include "transcode/TranscodeProgress.h"
 
 #include <algorithm>
@@ -31,7 +32,9 @@ const char COMPRESS_HELP[] =
     "output. A container is never compressed again (\"already a TarnZip\n"
     "container\") unless -f: then its content is expanded and compressed anew.\n"
     "Sources are kept, as zstd keeps them; --rm removes each source once its\n"
-    "container is complete under its final name.\n\n"
+    "container is complete under its final name, if it is still the file read\n"
+    "(a container compressed anew with -f: if it passed the check of test).\n"
+    "Without -f nothing is replaced, not even a file that appears meanwhile.\n\n"
     "  -o, --output DST   write the container as DST (one FILE only; - is stdout)\n"
     "  -c, --stdout       write the container on standard output (one FILE only)\n"
     "  -f, --force        replace existing files; compress containers; write to a\n"
@@ -42,7 +45,8 @@ const char COMPRESS_HELP[] =
     "                     that already are containers\n"
     "      --codec NAME   lzw (the default), lzss or huffman\n"
     "  -q, --quiet        print only errors\n"
-    "  -v, --verbose      also print the speed, and each file skipped by -r\n"
+    "  -v, --verbose      also print the speed, and each file (or link, or\n"
+    "                     special file) skipped by -r\n"
     "      --progress     show the progress line even off a terminal\n"
     "  -h, --help         this text\n"
     "      --version      the version\n\n"
@@ -57,7 +61,9 @@ const char EXPAND_HELP[] =
     "file that is not a container is refused (\"not a TarnZip container\")\n"
     "unless -f: then it is copied as it is.\n"
     "Sources are kept, as zstd keeps them; --rm removes each source once its\n"
-    "expanded file is complete under its final name.\n\n"
+    "expanded file is complete under its final name, if it passed the check\n"
+    "of test on the same pass and is still the file read (on one thread).\n"
+    "Without -f nothing is replaced, not even a file that appears meanwhile.\n\n"
     "  -o, --output DST   write the expanded file as DST (one FILE only; - is stdout)\n"
     "  -c, --stdout       write the expanded data on standard output\n"
     "  -f, --force        replace existing files; copy files that are no container\n"
@@ -67,7 +73,8 @@ const char EXPAND_HELP[] =
     "  -T, --threads N    expand an LZW file into a file on up to N threads at\n"
     "                     once (default: the number of processors; 1: one)\n"
     "  -q, --quiet        print only errors\n"
-    "  -v, --verbose      also print the speed, and each file skipped by -r\n"
+    "  -v, --verbose      also print the speed, and each file (or link, or\n"
+    "                     special file) skipped by -r\n"
     "      --progress     show the progress line even off a terminal\n"
     "  -h, --help         this text\n"
     "      --version      the version\n\n" TOOL_EXIT_HELP;
@@ -129,27 +136,6 @@ int CodecType(const std::string& name)
     return COMPRESS_NONE;
 }
 
-// What a source file is, and when it last changed: --rm removes a source
-// only if it is still the file that was transcoded.
-struct SourceStamp {
-    bool bValid = false;
-    uintmax_t nSize = 0;
-    fs::file_time_type time;
-};
-
-SourceStamp StampOf(const std::string& path)
-{
-    SourceStamp stamp;
-    std::error_code ec;
-    const fs::path p = fs::u8path(path);
-    stamp.nSize = fs::file_size(p, ec);
-    if (ec)
-        return stamp;
-    stamp.time = fs::last_write_time(p, ec);
-    stamp.bValid = !ec;
-    return stamp;
-}
-
 // The progress line, fed by the transcoder.
 class CLineProgress : public CTranscodeProgress {
 public:
@@ -195,9 +181,13 @@ private:
     void RunFolder(const std::string& folder);
     void RunFile(const std::string& source, bool bFromWalk);
     void RunStandardInput();
-    // Transcodes the file at source (shown as name) to its destination.
-    void Transcode(const TzString& source, const std::string& name, const SourceStamp* pStamp,
-                   const std::string& removable);
+    // Transcodes the file at source (shown as name) to its destination;
+    // removable is the source's own name, empty for standard input.
+    void Transcode(const TzString& source, const std::string& name, const std::string& removable);
+    // --rm: the source goes only if it passed the check and is still the
+    // file that was read. FALSE when it was kept.
+    bool RemoveSource(const TzString& source, const std::string& name, const std::string& target,
+                      const TranscodeResult& result);
     void Fail(const std::string& text)
     {
         m_line.Finish();
@@ -233,24 +223,37 @@ void CTranscodeRun::RunOperand(const std::string& operand)
 void CTranscodeRun::RunFolder(const std::string& folder)
 {
     // Links are not followed, into folders or to files: only what lies below
-    // the folder itself.
-    std::vector<std::string> files;
+    // the folder itself. Each entry with the reason it is skipped, if it is.
+    std::vector<std::pair<std::string, const char*>> entries;
     std::error_code ec;
     fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        if (fs::is_regular_file(it->symlink_status()))
-            files.push_back(it->path().u8string());
+        const fs::file_status status = it->symlink_status();
+        if (fs::is_regular_file(status))
+            entries.emplace_back(it->path().u8string(), nullptr);
+        else if (fs::is_symlink(status))
+            entries.emplace_back(it->path().u8string(), "a link (links are not followed)");
+        else if (!fs::is_directory(status))
+            entries.emplace_back(it->path().u8string(), "not a regular file");
     }
     if (ec)
         Fail(DisplayName(folder) + ": " + ec.message());
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files)
-        RunFile(file, true);
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        if (!entry.second)
+            RunFile(entry.first, true);
+        else if (m_options.bVerbose && !m_options.bQuiet)
+            std::printf("skipped %s: %s\n", DisplayName(entry.first).c_str(), entry.second);
+    }
 }
 
 void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
 {
     const TzString path = TzFromUtf8(source);
+    // A pipe or device is never opened: reading one could wait for ever.
+    TzFileInfo info;
+    if (TzGetFileInfo(path.c_str(), &info, TRUE) && info.nKind != TZ_FILE_REGULAR)
+        return Fail(DisplayName(source) + ": not a regular file");
     const int nType = DetectCompressionType(path.c_str());
     const bool bContainer = nType != COMPRESS_NONE;
     if (bFromWalk && (m_options.bCompress == bContainer)) {
@@ -266,8 +269,7 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
         file.Open(path.c_str(), CFile::modeRead, &error);
         return Fail(DisplayName(source) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
     }
-    const SourceStamp stamp = StampOf(source);
-    Transcode(path, source, &stamp, source);
+    Transcode(path, source, source);
 }
 
 void CTranscodeRun::RunStandardInput()
@@ -279,11 +281,10 @@ void CTranscodeRun::RunStandardInput()
         return Fail((result.strPath.empty() ? std::string(STDIN_LABEL) : Shown(TzToUtf8(result.strPath))) + ": " +
                     FailureText(result));
     m_line.Finish();
-    Transcode(spool.GetPath(), STDIN_LABEL, nullptr, "");
+    Transcode(spool.GetPath(), STDIN_LABEL, "");
 }
 
-void CTranscodeRun::Transcode(const TzString& source, const std::string& name, const SourceStamp* pStamp,
-                              const std::string& removable)
+void CTranscodeRun::Transcode(const TzString& source, const std::string& name, const std::string& removable)
 {
     const bool bContainer = DetectCompressionType(source.c_str()) != COMPRESS_NONE;
     if (!m_options.bForce && m_options.bCompress && bContainer)
@@ -308,9 +309,28 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
     } else {
         target = m_options.output.empty() ? DeriveTarget(removable, m_options.bCompress) : m_options.output;
         const TzString targetPath = TzFromUtf8(target);
-        if (!m_options.bForce && TzPathExists(targetPath.c_str()))
-            return Fail(DisplayName(target) + ": already exists (use -f to replace it)");
-        if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result, m_options.nThreads)) {
+        if (TzIsDirectory(targetPath.c_str()))
+            return Fail(DisplayName(target) + ": is a folder, not a file to write");
+        // One file under two names (./a, a hard link, a linked folder) is
+        // never written over itself. A destination that is a link is
+        // replaced as a name, so its own identity counts there.
+        TzFileInfo sourceInfo, targetInfo;
+        const bool bTargetThere = TzGetFileInfo(targetPath.c_str(), &targetInfo, FALSE) != FALSE;
+        if (!removable.empty() && bTargetThere && TzGetFileInfo(source.c_str(), &sourceInfo, TRUE) &&
+            TzSameFile(sourceInfo, targetInfo))
+            return Fail(DisplayName(name) + " and " + DisplayName(target) + " are the same file; nothing was done");
+        // Only saves the work: the move into place decides (below).
+        if (!m_options.bForce && bTargetThere)
+            return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
+        // --rm needs the source checked as it is read, which the runs of a
+        // parallel expansion do not do.
+        const UINT nThreads = m_options.bRemove ? 1 : m_options.nThreads;
+        const TranscodeReplace nReplace = m_options.bForce ? TRANSCODE_REPLACE : TRANSCODE_NO_REPLACE;
+        if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result, nThreads, nReplace)) {
+            if (result.nFailure == TRANSCODE_TARGET_EXISTS)
+                return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) + " was " +
+                            (m_options.bCompress ? "compressed" : "expanded") +
+                            (removable.empty() ? ")" : "; " + Shown(name) + " is kept)"));
             // The reason is worked out on the real file, the message names it
             // as the user did.
             return Fail(Shown(result.strPath == source ? name : TzToUtf8(result.strPath)) + ": " + FailureText(result));
@@ -319,15 +339,46 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
     m_line.Finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-    if (m_options.bRemove && pStamp && !bStdout) {
-        const SourceStamp now = StampOf(removable);
-        if (!pStamp->bValid || !now.bValid || now.nSize != pStamp->nSize || now.time != pStamp->time)
-            return Fail(DisplayName(name) + ": changed while it was read; it was kept");
-        if (!TzDeleteFile(source.c_str()))
-            return Fail(DisplayName(name) + ": written to " + DisplayName(target) + ", but it could not be removed (" +
-                        TzOsErrorText(TzLastOsError()) + ")");
-    }
+    if (m_options.bRemove && !removable.empty() && !bStdout && !RemoveSource(source, name, target, result))
+        return;
     Report(name, target, result, elapsed.count());
+}
+
+bool CTranscodeRun::RemoveSource(const TzString& source, const std::string& name, const std::string& target,
+                                 const TranscodeResult& result)
+{
+    const std::string kept = DisplayName(name) + ": ";
+    const std::string written = "; written to " + DisplayName(target) + ", ";
+    if (IsCompressedType(result.nSourceType) && !result.bSourceChecked) {
+        Fail(kept + "not checked as it was read" + written + "the source is kept");
+        return false;
+    }
+    if (result.bSourceChecked && result.sourceCheck.m_nVerdict != CONTAINER_WHOLE) {
+        Fail(kept + CheckText(result.sourceCheck) + written + "the source is kept");
+        return false;
+    }
+    long lOsError;
+    TzString aside;
+    const TranscodeRemoval nRemoval = TranscodeRemoveSource(source.c_str(), result.sourceInfo, &lOsError, &aside);
+    const std::string where = aside.empty() ? "" : " (as " + DisplayName(aside) + ": its name was taken again)";
+    switch (nRemoval) {
+    case TRANSCODE_REMOVED:
+        return true;
+    case TRANSCODE_REMOVE_GONE:
+        Fail(kept + "removed by another hand before --rm came to it");
+        return false;
+    case TRANSCODE_REMOVE_REPLACED:
+        Fail(kept + "another file took this name after it was read" + written + "that file is kept" + where);
+        return false;
+    case TRANSCODE_REMOVE_CHANGED:
+        Fail(kept + "changed while it was read" + written + "it is kept" + where);
+        return false;
+    case TRANSCODE_REMOVE_FAILED:
+        break;
+    }
+    Fail(kept + "written to " + DisplayName(target) + ", but it could not be removed (" + TzOsErrorText(lOsError) +
+         ")" + where);
+    return false;
 }
 
 void CTranscodeRun::Report(const std::string& name, const std::string& target, const TranscodeResult& result,

@@ -92,8 +92,7 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
     // Changed since it was looked at: the reader's type is what counts.
     if (reader->m_nCompressionType != m_nType)
         return CONTAINER_UNREADABLE;
-    const uint64_t nFileBytes = m_nFileBytes;
-    const ContainerVerdict nBegun = Begin(*reader, nFileBytes);
+    const ContainerVerdict nBegun = Begin(*reader, m_nFileBytes);
     if (nBegun != CONTAINER_WHOLE)
         return nBegun;
     CCheckCopy copy(m_nDeclaredData, pfnProgress, pContext, pfnData);
@@ -123,16 +122,8 @@ ContainerVerdict CContainerCheck::PayloadLength(uint64_t nFileBytes)
         return CONTAINER_HEADER_EMPTY;
     if (!bKnown)
         return CONTAINER_WHOLE;
-    const uint64_t nPayload = nFileBytes - COMPRESS_HEADER_SIZE;
-    if (nPayload < m_nDeclaredPayload) {
-        m_nDetail = m_nDeclaredPayload - nPayload;
-        return CONTAINER_PAYLOAD_SHORT;
-    }
-    if (nPayload > m_nDeclaredPayload) {
-        m_nDetail = nPayload - m_nDeclaredPayload;
-        return CONTAINER_PAYLOAD_LONG;
-    }
-    return CONTAINER_WHOLE;
+    m_nFileBytes = nFileBytes;
+    return CheckSizes();
 }
 
 ContainerVerdict CContainerCheck::End(CCompressedFile& reader, int nCopied, long lOsError)
@@ -175,7 +166,52 @@ ContainerVerdict CContainerCheck::CheckEnd(CCompressedFile& reader, int nCopied,
     default:
         return CONTAINER_DATA_SHORT;
     }
+    return CheckStreamEnd(reader);
+}
 
+ContainerVerdict CContainerCheck::Finish(CCompressedFile& reader, uint64_t nFileBytes)
+{
+    *this = CContainerCheck();
+    try {
+        m_nType = reader.m_nCompressionType;
+        m_nFileBytes = nFileBytes;
+        m_nDeclaredData = m_nDataBytes = reader.m_nUncompressedSize;
+        m_nDeclaredPayload = reader.m_nPayloadSize;
+        if (!IsCompressedType(m_nType))
+            m_nVerdict = CONTAINER_NOT_CONTAINER;
+        else if (m_nFileBytes < COMPRESS_HEADER_SIZE)
+            m_nVerdict = CONTAINER_HEADER_CUT;
+        else if (reader.HeaderIsUnusable(m_nFileBytes))
+            m_nVerdict = CONTAINER_HEADER_EMPTY;
+        else if ((m_nVerdict = CheckSizes()) == CONTAINER_WHOLE)
+            m_nVerdict = CheckStreamEnd(reader);
+    } catch (const CFileException& e) {
+        m_lOsError = e.m_lOsError;
+        m_nVerdict = CONTAINER_UNREADABLE;
+    } catch (const std::bad_alloc&) {
+        m_nVerdict = CONTAINER_NO_MEMORY;
+    }
+    return m_nVerdict;
+}
+
+// The file is as long as its header says: no payload cut, nothing after it.
+ContainerVerdict CContainerCheck::CheckSizes()
+{
+    const uint64_t nPayload = m_nFileBytes - COMPRESS_HEADER_SIZE;
+    if (nPayload < m_nDeclaredPayload) {
+        m_nDetail = m_nDeclaredPayload - nPayload;
+        return CONTAINER_PAYLOAD_SHORT;
+    }
+    if (nPayload > m_nDeclaredPayload) {
+        m_nDetail = nPayload - m_nDeclaredPayload;
+        return CONTAINER_PAYLOAD_LONG;
+    }
+    return CONTAINER_WHOLE;
+}
+
+// The reader has handed on the declared data: the stream must end there.
+ContainerVerdict CContainerCheck::CheckStreamEnd(CCompressedFile& reader)
+{
     const uint64_t nBitPos = reader.PayloadBitsRead();
     if (m_nType == COMPRESS_HUFFMAN) {
         // The end-of-stream code is the path to its leaf in the tree as it
@@ -192,7 +228,7 @@ ContainerVerdict CContainerCheck::CheckEnd(CCompressedFile& reader, int nCopied,
         return CONTAINER_WHOLE;
     }
     const UINT nEndCode = m_nType == COMPRESS_LZW ? LZW_CODE_END : 0;
-    UINT nEndBits = m_nType == COMPRESS_LZW ? static_cast<CLzwFile&>(reader).NextCodeBits() : CHECK_LZSS_END_BITS;
+    UINT nEndBits = m_nType == COMPRESS_LZW ? static_cast<CLzwFile*>(&reader)->NextCodeBits() : CHECK_LZSS_END_BITS;
     // The LZW writer names its last string even when there was none: an
     // empty stream is code 0 and then the end code, both of 9 bits.
     if (m_nType == COMPRESS_LZW && m_nDeclaredData == 0)
@@ -209,11 +245,13 @@ ContainerVerdict CContainerCheck::CheckEnd(CCompressedFile& reader, int nCopied,
 // belong to the end code: the code is whole but for at most 7 bits cut off
 // at the payload's end, and those read as 0 (the low bits of both end codes
 // are 0).
-ContainerVerdict CContainerCheck::CheckEndCode(CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode, UINT nEndBits)
+ContainerVerdict CContainerCheck::CheckEndCode(const CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode,
+                                               UINT nEndBits)
 {
     const uint64_t nPayloadBits = 8 * m_nDeclaredPayload;
     BYTE bytes[4] = {};
-    // Through the reader's own channel: the file is not opened again.
+    // Through the reader's own channel (its open file may be the only handle
+    // allowed; a stream keeps its last bytes for this).
     reader.ReadRawAt(COMPRESS_HEADER_SIZE + nBitPos / 8, bytes, sizeof bytes);
     UINT nCode = 0;
     for (UINT i = 0; i < nEndBits; ++i) {

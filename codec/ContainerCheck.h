@@ -9,9 +9,9 @@
 #include "platform/Text.h"
 #include "platform/Types.h"
 
-class CCompressedFile;
-
 #include <cstdint>
+
+class CCompressedFile;
 
 enum ContainerVerdict {
     CONTAINER_WHOLE,
@@ -43,6 +43,12 @@ public:
     ContainerVerdict Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress = nullptr, void* pContext = nullptr,
                          CONTAINER_DATA_PROC pfnData = nullptr);
 
+    // The same verdict for a caller that expanded the container itself:
+    // reader, open on a file nFileBytes long, has handed on all the data
+    // its header declares and nothing more. Looks at where the stream ends
+    // and whether anything follows the payload, without a second pass.
+    ContainerVerdict Finish(CCompressedFile& reader, uint64_t nFileBytes);
+
     // The same check in stages, for a caller that reads the data itself.
     // Begin takes reader open on a container (its type found) of nFileBytes
     // (CONTAINER_LENGTH_UNKNOWN for a stream): CONTAINER_WHOLE when the data
@@ -68,7 +74,9 @@ public:
 private:
     ContainerVerdict Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
                            CONTAINER_DATA_PROC pfnData);
+    ContainerVerdict CheckSizes();
+    ContainerVerdict CheckStreamEnd(CCompressedFile& reader);
     ContainerVerdict CheckEnd(CCompressedFile& reader, int nCopied, long lOsError);
-    ContainerVerdict CheckEndCode(CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
+    ContainerVerdict CheckEndCode(const CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
     ContainerVerdict PayloadLength(uint64_t nFileBytes);
 };

@@ -178,7 +178,7 @@ BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, Transco
     *pVerdict = CompareHistoryArchive(pszSource, pszTarget, pResult);
     if (*pVerdict == TRANSCODE_ARCHIVE_MORE || *pVerdict == TRANSCODE_ARCHIVE_SAME)
         return FALSE;
-    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult, 1, pControl);
+    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult, 1, TRANSCODE_REPLACE, pControl);
 }
 
 HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
@@ -264,7 +264,12 @@ HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget,
 {
     if (TzPathExists(pszTarget))
         return HISTORY_SKIPPED;
-    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, pResult, 1, pControl) ? HISTORY_DONE : HISTORY_FAILED;
+    // One that appears while the file is expanded is left as well.
+    TranscodeResult localResult;
+    TranscodeResult& result = pResult ? *pResult : localResult;
+    if (TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, &result, 1, TRANSCODE_NO_REPLACE, pControl))
+        return HISTORY_DONE;
+    return result.nFailure == TRANSCODE_TARGET_EXISTS ? HISTORY_SKIPPED : HISTORY_FAILED;
 }
 
 BOOL CHistoryTranscoder::Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,

@@ -114,7 +114,8 @@ BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, Transco
 TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult);
 
 // One compressed history file's expansion: HISTORY_SKIPPED, with nothing
-// written, when the history file is there already; otherwise HISTORY_DONE
+// written, when the history file is there already or appears before the
+// expanded file is moved into place (never replaced); otherwise HISTORY_DONE
 // or HISTORY_FAILED as TranscodeFileEx into the target.
 HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult,
                                  CTranscodeControl* pControl = nullptr);

@@ -20,8 +20,10 @@ enum {
 constexpr long TZ_FAULT_EVERY = -1;
 void TzArmFault(unsigned nKinds, long nNth, long lOsError);
 void TzDisarmFault();
-// Operations of the armed kinds since TzArmFault.
+// Operations of the armed kinds since TzArmFault, and how many of them
+// were made to fail: a test sees that its fault fired.
 long TzFaultCount();
+long TzFaultsFired();
 // Holds the next file operation of the given kinds, on whichever thread it
 // comes, until TzReleaseFaultPause: a test sees a job at a known point.
 void TzArmFaultPause(unsigned nKinds);
@@ -29,6 +31,24 @@ void TzArmFaultPause(unsigned nKinds);
 bool TzWaitFaultPaused(unsigned nMilliseconds);
 // Lets the held operation go on (or disarms a pause nothing reached).
 void TzReleaseFaultPause();
+
+// A held operation for a test that runs the tool as a separate process: with
+// TARNZIP_TEST_HOLD=KIND,N,FLAG in the environment (KIND one of open, read,
+// write, flush, rename, delete), the N-th operation of that kind creates the
+// file FLAG and waits until the test removes it (a minute at most). The test
+// does its part at that moment, e.g. makes the file a rename meets.
+
+// How the no-replace move finds the file system, for tests of its fallback
+// (POSIX; Windows has none): as it is, without the no-replace flag (the
+// move links and unlinks), or without the flag and without links (the move
+// refuses).
+enum {
+    TZ_RENAME_AS_IS = 0,
+    TZ_RENAME_NO_FLAG,
+    TZ_RENAME_NO_FLAG_NO_LINK,
+};
+void TzSetRenameSupport(int nSupport);
+int TzRenameSupport();
 
 // For the backends: TRUE when this operation is to fail, with its error.
 bool TzFaultHit(unsigned nKind, long* plOsError);

@@ -1,20 +1,19 @@
 #include "plugin/TarnZipApp.h"
 
-#include "locale/Language.h"
-#include "plugin/ZipExports.h"
 #include "transcode/JobStop.h"
 #include "platform/ModuleState.h"
 #include "platform/Text.h"
 
-CTarnZipApp theApp AFX_APP_OBJECT;
-
-CTarnZipApp::CTarnZipApp() : CWinApp(nullptr) {}
+CTarnZipApp::CTarnZipApp(AFX_THREADPROC pfnWorkerProc, LANGUAGE_SET_PROC pfnSetLanguage)
+    : CWinApp(nullptr), m_pfnWorkerProc(pfnWorkerProc), m_pfnSetLanguage(pfnSetLanguage)
+{
+}
 
 CTarnZipApp::~CTarnZipApp() = default;
 
 BOOL CTarnZipApp::InitInstance()
 {
-    InitLanguage(m_hInstance, &__MesaSetLanguage__);
+    InitLanguage(m_hInstance, m_pfnSetLanguage);
     CWinApp::InitInstance();
     return TRUE;
 }
@@ -46,7 +45,7 @@ int CTarnZipApp::ExitInstance()
     m_nStatus = ZIP_STATUS_IDLE;
     FreeLanguageLibrary(&m_hLanguageLibrary, m_hInstance);
     AfxGetModuleState()->m_hCurrentResourceHandle = m_hInstance;
-    ExitLanguage(&__MesaSetLanguage__);
+    ExitLanguage(m_pfnSetLanguage);
     return CWinApp::ExitInstance();
 }
 
@@ -110,7 +109,7 @@ int CTarnZipApp::StartJob(int nOperation, int nMode, const WCHAR* pszStartDate, 
     }
 
     ClearJobStop();
-    m_pWorkerThread = AfxBeginThread(ZipWorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+    m_pWorkerThread = AfxBeginThread(m_pfnWorkerProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
     if (!m_pWorkerThread)
         return ZIP_START_NO_THREAD;
     // Stored before the thread runs, so the worker's own store comes after;

@@ -1,7 +1,11 @@
 // CTarnZipApp: the module object. It holds the record of the one job that
-// may run at a time, its worker thread and its status.
+// may run at a time, its worker thread and its status. It is given the
+// procedure its worker runs and the module's language export by the file
+// that defines the module object (plugin/ZipExports.cpp), so that it calls
+// neither.
 #pragma once
 
+#include "locale/Language.h"
 #include "plugin/ZipTypes.h"
 #include "platform/CriticalSection.h"
 #include "platform/WinApp.h"
@@ -9,7 +13,7 @@
 
 class CTarnZipApp : public CWinApp {
 public:
-    CTarnZipApp();
+    CTarnZipApp(AFX_THREADPROC pfnWorkerProc, LANGUAGE_SET_PROC pfnSetLanguage);
     ~CTarnZipApp() override;
 
     BOOL InitInstance() override;
@@ -41,11 +45,10 @@ public:
 private:
     // Keeps concurrent StartJob calls from host threads apart.
     CCriticalSection m_csStart;
+    // The worker thread's procedure, called with this object.
+    AFX_THREADPROC m_pfnWorkerProc;
+    // Handed to the host at start and taken back at exit.
+    LANGUAGE_SET_PROC m_pfnSetLanguage;
 };
 
 extern CTarnZipApp theApp;
-
-// The worker thread's procedure; pParam is the module object.
-UINT ZipWorkerProc(LPVOID pParam);
-// Runs the job of the record and returns the status it ends with.
-int RunZipJob(CTarnZipApp& app);

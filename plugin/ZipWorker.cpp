@@ -1,8 +1,9 @@
-#include "plugin/TarnZipApp.h"
+#include "plugin/ZipWorker.h"
 
 #include "codec/CompressionTypes.h"
 #include "history/HistoryJobs.h"
 #include "plugin/JobMessages.h"
+#include "plugin/TarnZipApp.h"
 #include "platform/ModuleState.h"
 
 static_assert(ZIP_PATH_CHARS == HISTORY_PATH_CHARS && ZIP_DATE_CHARS == HISTORY_DATE_CHARS,

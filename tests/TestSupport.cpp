@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "platform/Module.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,36 @@ Bytes ReadWholeFile(const std::string& path)
     // Paths are UTF-8; on Windows a plain string would be read as ANSI.
     std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes TestProgramBytes()
+{
+    WCHAR szPath[4096];
+    Bytes data;
+    if (TzGetModuleFileName(nullptr, szPath, sizeof szPath / sizeof szPath[0]))
+        data = ReadWholeFile(TzToUtf8(szPath));
+    if (data.empty())
+        ADD_FAILURE() << "the test program's file could not be read";
+    return data;
+}
+
+Bytes RepositoryText()
+{
+    std::vector<std::filesystem::path> paths;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(TARNZIP_SOURCE_DIR "/codec"), ec))
+        if (entry.path().extension() == ".cpp")
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    Bytes text;
+    for (const auto& path : paths) {
+        Bytes one = ReadWholeFile(path.u8string());
+        text.insert(text.end(), one.begin(), one.end());
+    }
+    if (text.empty())
+        ADD_FAILURE() << "no source file under " TARNZIP_SOURCE_DIR "/codec could be read";
+    return text;
 }
 
 void WriteWholeFile(const std::string& path, const Bytes& data)

@@ -18,6 +18,11 @@ Bytes ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const Bytes& data);
 bool FileExistsUtf8(const std::string& path);
 Bytes BytesOf(const std::string& text);
+// Real files for round trips, the same on every machine: the running test
+// program's own file (an executable) and the repository's codec sources, one
+// after the other (text). A test fails when they cannot be read.
+Bytes TestProgramBytes();
+Bytes RepositoryText();
 // Reproducible data for round trips.
 Bytes PseudoRandomBytes(size_t nCount, uint32_t nSeed);
 Bytes RepetitiveText(size_t nCount);

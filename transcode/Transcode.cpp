@@ -170,6 +170,8 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure)
         return TZTEXT("Couldn't write file!");
     case TRANSCODE_STOPPED:
         return TZTEXT("");
+    case TRANSCODE_TARGET_EXISTS:
+        return TZTEXT("exists; not replaced");
     }
     return TZTEXT("");
 }
@@ -197,7 +199,7 @@ BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget)
 }
 
 static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result, UINT nThreads,
-                      CTranscodeControl& control)
+                      TranscodeReplace nReplace, CTranscodeControl& control)
 {
     // Declared first, so that it goes last: every handle on the temporary
     // file is closed before it is removed.
@@ -262,6 +264,7 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
 
     int nCopied;
     long lOsError;
+    bool bInRuns = false;
     if (nThreads > 1 && reader->m_nCompressionType == COMPRESS_LZW && nType == COMPRESS_NONE) {
         // The plain writer's own file takes the runs at their places. The
         // threads write in no set order: progress is told once, at the end.
@@ -269,6 +272,7 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
         nCopied = expand.Run(*reader, nSize, *writer, nThreads);
         result.nDataBytes = expand.m_nDone;
         lOsError = expand.m_lOsError;
+        bInRuns = expand.m_bParallel;
         if (nCopied == COMPRESS_COPY_DONE)
             control.OnProgress(nSize, nSize);
     } else {
@@ -289,6 +293,12 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
         // what it lacks would be written as garbage.
         return abandon(TRANSCODE_READ, pszSource, lOsError);
     }
+    // The reader stands where the declared data ends: the rest of what
+    // tarnzip test looks at is a few bits from here and the file's length.
+    if (IsCompressedType(reader->m_nCompressionType) && !bInRuns) {
+        result.sourceCheck.Finish(*reader, result.nSourceBytes);
+        result.bSourceChecked = true;
+    }
     try {
         reader->Close();
     } catch (const CFileException&) {
@@ -308,9 +318,13 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     } catch (const CFileException& e) {
         return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
     }
-    if (!control.MayReplace()) {
-        if (!TzRenameNoReplace(temp.m_strPath.c_str(), pszTarget))
-            return abandon(TRANSCODE_OPEN_TARGET, pszTarget, TzLastOsError());
+    if (nReplace == TRANSCODE_NO_REPLACE) {
+        if (!TzRenameNoReplace(temp.m_strPath.c_str(), pszTarget)) {
+            const long lRenameError = TzLastOsError();
+            if (TzIsExistsError(lRenameError))
+                return abandon(TRANSCODE_TARGET_EXISTS, pszTarget, 0);
+            return abandon(TRANSCODE_WRITE, pszTarget, lRenameError);
+        }
     } else if (!TzReplaceFile(temp.m_strPath.c_str(), pszTarget)) {
         return abandon(TRANSCODE_WRITE, pszTarget, TzLastOsError());
     }
@@ -319,13 +333,13 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
 }
 
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult, UINT nThreads,
-                     CTranscodeControl* pControl)
+                     TranscodeReplace nReplace, CTranscodeControl* pControl)
 {
     TranscodeResult localResult;
     TranscodeResult& result = pResult ? *pResult : localResult;
     result = TranscodeResult();
     try {
-        return Transcode(pszSource, pszTarget, nType, result, nThreads, TranscodeControlOf(pControl));
+        return Transcode(pszSource, pszTarget, nType, result, nThreads, nReplace, TranscodeControlOf(pControl));
     } catch (...) {
         // Only memory can run out here; the codecs' file errors are taken
         // care of where they arise, and the partial file is gone with the call.

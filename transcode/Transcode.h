@@ -3,35 +3,11 @@
 // as a value with its fixed text (TranscodeMessage).
 #pragma once
 
-#include "platform/File.h"
+#include "transcode/TranscodeResult.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
-#include <cstdint>
-
 class CTranscodeControl;
-
-enum TranscodeFailure {
-    TRANSCODE_OK = 0,
-    TRANSCODE_NO_READER,   // "Could not create File class!"
-    TRANSCODE_OPEN_SOURCE, // "Couldn't open file!"
-    TRANSCODE_NO_MEMORY,   // "Couldn't create!" (no block, no writer, or too large)
-    TRANSCODE_OPEN_TARGET, // "Couldn't open!"
-    TRANSCODE_READ,        // "Couldn't read file!" (short or failing source)
-    TRANSCODE_WRITE,       // "Couldn't write file!" (failing destination)
-    TRANSCODE_STOPPED,     // the job was asked to stop (transcode/JobStop.h); no message
-};
-
-struct TranscodeResult {
-    TranscodeFailure nFailure = TRANSCODE_OK;
-    long lOsError = 0;         // the system's error number, 0 when none applies
-    TzString strPath;          // the file the failure concerns
-    int nSourceType = -1;      // the source's compression type
-    uint64_t nSourceBytes = 0; // size of the source file
-    uint64_t nDataBytes = 0;   // uncompressed bytes transferred
-    uint64_t nTargetBytes = 0; // size of the destination written
-    TzFileInfo sourceInfo;     // the source as it was opened, before anything was read
-};
 
 // The user's text for a failure.
 const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
@@ -46,12 +22,13 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 // The source is never changed, so a file may be transcoded onto itself. An
 // LZW source expanded to a plain destination may use up to nThreads threads
 // (the same bytes and the same failures); the plug-in's jobs keep to one.
-// pControl (null: the process's) is asked to stop between blocks, told the
-// progress, and says whether an existing destination may be replaced: when
-// not, the move into place refuses one (TRANSCODE_OPEN_TARGET with the
-// system's "exists" error).
+// With TRANSCODE_NO_REPLACE a file under the destination's name, even one
+// that appeared a moment before the move, stays: TRANSCODE_TARGET_EXISTS,
+// and the temporary file is removed. pControl (null: the process's) is
+// asked to stop between blocks and told the progress.
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult,
-                     UINT nThreads = 1, CTranscodeControl* pControl = nullptr);
+                     UINT nThreads = 1, TranscodeReplace nReplace = TRANSCODE_REPLACE,
+                     CTranscodeControl* pControl = nullptr);
 
 // Temporary names end so; the part before is the destination's name and a
 // tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".

@@ -1,6 +1,6 @@
 // CTranscodeControl: what one call of the transcoder, or one batch job,
-// heeds while it runs: whether to stop, whom to tell how far it has come,
-// and whether it may replace a destination. Each call is given its own; a
+// heeds while it runs: whether to stop, and whom to tell how far it has
+// come. Each call is given its own; a
 // call given none runs under the process's control, the plug-in's: the job
 // stop (JobStop.h) and the one progress listener (TranscodeProgress.h).
 #pragma once
@@ -16,8 +16,6 @@ public:
     // nDone of nTotal bytes of data transferred (nTotal 0 when unknown); on
     // the thread of the call.
     virtual void OnProgress(uint64_t nDone, uint64_t nTotal);
-    // FALSE: an existing destination is kept, and the call fails.
-    virtual bool MayReplace() const { return true; }
 };
 
 // The control of the process, for a call given none.

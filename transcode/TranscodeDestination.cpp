@@ -77,8 +77,11 @@ TranscodeFailure CTranscodeDestination::Place(const TzFileInfo* pFrom, bool bRep
     }
     if (!bReplace) {
         if (!TzRenameNoReplace(m_strTemp.c_str(), m_strTarget.c_str())) {
-            *plOsError = TzLastOsError();
-            return TRANSCODE_OPEN_TARGET;
+            const long lOsError = TzLastOsError();
+            if (TzIsExistsError(lOsError))
+                return TRANSCODE_TARGET_EXISTS;
+            *plOsError = lOsError;
+            return TRANSCODE_WRITE;
         }
     } else if (!TzReplaceFile(m_strTemp.c_str(), m_strTarget.c_str())) {
         *plOsError = TzLastOsError();

@@ -23,9 +23,9 @@ public:
     // regular file nor a link (TZ_ERROR_NOT_A_FILE).
     TranscodeFailure Create(const WCHAR* pszTarget, CCompressedFile& writer, long* plOsError);
     // After the writer's Close: gives the file the attributes of *pFrom
-    // (when not null), flushes it and moves it into place. TRANSCODE_OPEN_TARGET
-    // with the system's "exists" error for a target that is there when
-    // bReplace is FALSE.
+    // (when not null), flushes it and moves it into place.
+    // TRANSCODE_TARGET_EXISTS for a target that is there when bReplace is
+    // FALSE.
     TranscodeFailure Place(const TzFileInfo* pFrom, bool bReplace, long* plOsError);
     // The temporary file goes (the writer must be closed or gone first).
     void Abandon();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "codec/CompressedFile.h"
-#include "transcode/Transcode.h"
+#include "transcode/TranscodeResult.h"
 
 #include <memory>
 

@@ -78,6 +78,17 @@ struct JobResult {
     std::vector<FileResult> files;
 };
 
+// The date of a job's date text as the jobs read it: month, day and year
+// with any separator at places 2 and 5 ("12/31/15", "12/31/2015"). Empty
+// when the text is shorter than 7 characters; the date may still be no real
+// day (31 April), which a job refuses.
+TARNZIP_API std::optional<Date> job_date(const std::string& text);
+
+// The days an expansion job takes, in order: job.days calendar days from
+// job.from, which the job takes a year earlier when it is still ahead of
+// job.now. Empty when job.from is no valid date.
+TARNZIP_API std::vector<Date> expand_days(const Job& job);
+
 // The job's first pass: every file as the job would handle it, rehearsed,
 // touching nothing. The real job that follows on an unchanged folder does
 // the same.

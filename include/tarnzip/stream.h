@@ -25,9 +25,12 @@ using WriteFn = std::function<void(const void* data, std::size_t size)>;
 // in pieces. Expanding never spools: a stream is read once, in order.
 class TARNZIP_API Reader {
 public:
-    // Opens file and reads its header (ErrorKind::open_source, read).
+    // Opens file and reads its header (ErrorKind::open_source, read). A
+    // container whose header is cut short or was never completed opens:
+    // its reads fail, and finish() says why.
     explicit Reader(const std::filesystem::path& file, const Options& options = {});
-    // Reads the header from the start of read; name is used in messages.
+    // Reads the header from the start of read, as above; name is used in
+    // messages.
     explicit Reader(ReadFn read, const Options& options = {}, std::string name = {});
     Reader(Reader&&) noexcept;
     Reader& operator=(Reader&&) noexcept;

@@ -41,6 +41,9 @@
 
 namespace tarnzip {
 
+// Bytes of a container's header: the magic and the two sizes.
+inline constexpr std::size_t header_size = 16;
+
 // The codecs; none is plain data, without a header.
 enum class Codec : int { none = -1, huffman = 0, lzss = 1, lzw = 2 };
 
@@ -150,7 +153,8 @@ TARNZIP_API FileStats compress_file(const std::filesystem::path& source, const s
                                     Codec codec, const Options& options);
 
 // As expand_file below, with the choices of options (see compress_file);
-// options.threads expands an LZW source on several threads.
+// options.threads expands an LZW source on several threads, unless
+// options.remove_source: that source is read on one, which checks it.
 TARNZIP_API FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target,
                                   const Options& options);
 

@@ -59,7 +59,9 @@ static bool LinkThenUnlink(const std::string& from, const std::string& to)
     struct stat before;
     if (::lstat(from.c_str(), &before) != 0)
         return false;
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    const int nLinked = TzRenameSupport() == TZ_RENAME_NO_FLAG_NO_LINK ? (errno = EPERM, -1)
+                                                                       : ::link(from.c_str(), to.c_str());
+    if (nLinked != 0) {
         const int nError = errno;
         struct stat after;
         struct stat made;
@@ -80,7 +82,10 @@ BOOL TzRenameNoReplace(const WCHAR* pszFrom, const WCHAR* pszTo)
         return FALSE;
     const std::string from = TzToUtf8(pszFrom);
     const std::string to = TzToUtf8(pszTo);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    const int nMoved = TzRenameSupport() != TZ_RENAME_AS_IS
+                           ? (errno = EINVAL, -1)
+                           : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (nMoved != 0) {
         // Refused only by a file system that lacks the flag; any other
         // failure (the name taken among them) is the answer.
         if (errno != EINVAL && errno != ENOSYS && errno != EPERM && errno != ENOTSUP)

@@ -1,5 +1,6 @@
 #include "platform/WinThread.h"
 
+#include "platform/win32/OpenFileTable.h"
 #include "platform/win32/ThreadStop.h"
 
 #include <atomic>
@@ -12,22 +13,7 @@ namespace {
 constexpr DWORD THREAD_STOP_TIMEOUT_MS = 3000;
 constexpr DWORD THREAD_RELEASE_TIMEOUT_MS = 3000;
 
-// The thread asked to stop, and the event it sets once it has parked.
-// g_hStopped is written before the id is published.
-std::atomic<DWORD> g_dwStopThreadId {0};
-HANDLE g_hStopped = nullptr;
-
 } // namespace
-
-void TzStopPoint()
-{
-    const DWORD dwStop = g_dwStopThreadId.load(std::memory_order_acquire);
-    if (dwStop == 0 || dwStop != GetCurrentThreadId())
-        return;
-    SetEvent(g_hStopped);
-    for (;;)
-        Sleep(INFINITE);
-}
 
 CWinThread::CWinThread(AFX_THREADPROC pfnProc, LPVOID pParam) : m_pfnProc(pfnProc), m_pParam(pParam) {}
 
@@ -169,8 +155,7 @@ BOOL AfxTerminateThread(CWinThread* pThread, DWORD dwExitCode)
     // loader, so it is safe under the loader lock.
     HANDLE hStopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (hStopped && dwThreadId) {
-        g_hStopped = hStopped;
-        g_dwStopThreadId.store(dwThreadId, std::memory_order_release);
+        TzAskThreadToStop(dwThreadId, hStopped);
         HANDLE handles[2] = {hStopped, hThread};
         WaitForMultipleObjects(2, handles, FALSE, THREAD_STOP_TIMEOUT_MS);
     }
@@ -179,8 +164,7 @@ BOOL AfxTerminateThread(CWinThread* pThread, DWORD dwExitCode)
     // detach code, so this wait does not need the loader lock either.
     if (bTerminated && WaitForSingleObject(hThread, 5000) == WAIT_OBJECT_0)
         TzCloseFilesOfThread(dwThreadId);
-    g_dwStopThreadId.store(0);
-    g_hStopped = nullptr;
+    TzClearThreadStop();
     if (hStopped)
         CloseHandle(hStopped);
     if (!bTerminated)

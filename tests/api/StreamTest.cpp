@@ -130,16 +130,8 @@ TEST_F(StreamTest, FinishJudgesAsCheckDoes)
             WriteWholeFile(folder / "case.tz", c.bytes);
             const tarnzip::CheckResult expected = tarnzip::check(folder / "case.tz");
             auto judged = [&](auto makeReader) {
-                tarnzip::CheckResult result;
-                try {
-                    tarnzip::Reader reader = makeReader();
-                    result = reader.finish();
-                } catch (const tarnzip::Error& e) {
-                    // Only a header that names no size refuses the reader.
-                    EXPECT_EQ(e.kind(), tarnzip::ErrorKind::read);
-                    EXPECT_NE(std::string(e.what()).find(expected.reason), std::string::npos) << e.what();
-                    return;
-                }
+                tarnzip::Reader reader = makeReader();
+                const tarnzip::CheckResult result = reader.finish();
                 EXPECT_EQ(result.verdict, expected.verdict);
                 EXPECT_EQ(result.reason, expected.reason);
                 EXPECT_EQ(result.file_size, expected.file_size);
@@ -154,19 +146,35 @@ TEST_F(StreamTest, FinishJudgesAsCheckDoes)
 
 TEST_F(StreamTest, ReadingADamagedContainerFailsWithTheReason)
 {
-    const Bytes data = RepetitiveText(100000);
-    const Bytes packed = tarnzip::encode(data);
-    const Bytes cut(packed.begin(), packed.end() - 40);
-    ByteSource source {cut};
-    tarnzip::Reader reader(ReadFrom(source), {}, "cut.tz");
-    try {
-        ReadAll(reader, 4096);
-        FAIL() << "a cut container read through";
-    } catch (const tarnzip::Error& e) {
-        EXPECT_EQ(e.kind(), tarnzip::ErrorKind::read);
-        EXPECT_EQ(std::string(e.what()), "Couldn't read file! cut.tz: ends 40 bytes early");
+    const Bytes packed = tarnzip::encode(RepetitiveText(100000));
+    struct Case {
+        Bytes bytes;
+        std::string reason;
+        tarnzip::Verdict verdict;
+    } cases[] = {
+        {Bytes(packed.begin(), packed.end() - 40), "ends 40 bytes early", tarnzip::Verdict::payload_short},
+        {Bytes(packed.begin(), packed.begin() + 10), "ends inside its header (10 of 16 bytes)",
+         tarnzip::Verdict::header_cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteWholeFile(folder / "cut.tz", c.bytes);
+        ByteSource source {c.bytes};
+        tarnzip::Reader fromStream(ReadFrom(source), {}, folder / "cut.tz");
+        tarnzip::Reader fromPath(folder / "cut.tz");
+        for (tarnzip::Reader* reader : {&fromStream, &fromPath}) {
+            try {
+                ReadAll(*reader, 4096);
+                FAIL() << "a damaged container read through";
+            } catch (const tarnzip::Error& e) {
+                EXPECT_EQ(e.kind(), tarnzip::ErrorKind::read);
+                EXPECT_EQ(e.message(), "Couldn't read file!");
+                EXPECT_EQ(e.reason(), c.reason);
+                EXPECT_EQ(std::string(e.what()), "Couldn't read file! " + folder / "cut.tz" + ": " + c.reason);
+            }
+            EXPECT_EQ(reader->finish().verdict, c.verdict);
+        }
     }
-    EXPECT_EQ(reader.finish().verdict, tarnzip::Verdict::payload_short);
 }
 
 TEST_F(StreamTest, AStreamsOwnFailurePassesThrough)

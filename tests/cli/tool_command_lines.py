@@ -53,7 +53,7 @@ CASES = [
     Case("-o and -c together", {"a.log": A}, ["compress", "-c", "-o", "x", "a.log"], 2),
     # An existing destination is never replaced without -f.
     Case("existing destination kept", {"a.log": A, "a.log.tz": b"mine"}, ["compress", "a.log"], 1,
-         after={"a.log.tz": b"mine"}, err=r"a\.log\.tz: already exists \(use -f"),
+         after={"a.log.tz": b"mine"}, err=r"a\.log\.tz: exists; not replaced \(use -f"),
     Case("-f replaces it", {"a.log": A, "a.log.tz": b"mine"}, ["compress", "-f", "a.log"], 0,
          after={"a.log.tz": Container(A)}),
     # Sources kept by default; --rm removes them once the output is whole; -k is accepted.
@@ -142,6 +142,11 @@ CASES = [
          err=r"\(standard input\): ends 3 bytes early"),
     Case("list - beside a file", {"b.tz": LZW_B}, ["list", "-", "b.tz"], 0, stdin=LZW_A,
          out=r"lzw +%d +%d .*\(standard input\)\n.*b\.tz\n" % (len(LZW_A), len(A))),
+    # Both read the stream once, in order: no spool, so no $TMPDIR needed.
+    Case("test - needs no spool", {}, ["test", "-"], 1, stdin=LZW_A[:12], env={"TMPDIR": "/nonexistent-spool"},
+         err=r"\A\S*tarnzip: \(standard input\): ends inside its header \(12 of 16 bytes\)\n\Z"),
+    Case("list - needs no spool", {}, ["list", "-"], 0, stdin=LZW_A, env={"TMPDIR": "/nonexistent-spool"},
+         out=r"lzw +%d +%d .*\(standard input\)\n" % (len(LZW_A), len(A))),
     Case("history alone names its four sub-commands", {}, ["history"], 2,
          err=r"compress, expand, status or verify"),
     Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,

@@ -97,11 +97,9 @@ template <class TCodec> Bytes ExpandInCalls(const Bytes& container, size_t nWant
     return out;
 }
 
-// The first nMax bytes of a file, or all of it when it is shorter; empty
-// when it cannot be read.
-inline Bytes SliceOfFile(const std::string& path, size_t nMax)
+// The first nMax bytes, or all when there are fewer.
+inline Bytes SliceOf(Bytes data, size_t nMax)
 {
-    Bytes data = ReadWholeFile(path);
     if (data.size() > nMax)
         data.resize(nMax);
     return data;

@@ -252,7 +252,7 @@ TEST(HuffmanFileTest, TreeFollowsThePlainModelThroughHalvings)
         {"all values skewed", AllValuesSkewed(400000, 4), 20},
         {"random", PseudoRandomBytes(200000, 6), 10},
         {"text", RepetitiveText(300000), 15},
-        {"binary", SliceOfFile("/usr/bin/cmake", 400000), 10},
+        {"binary", SliceOf(TestProgramBytes(), 400000), 10},
     };
     for (const Case& c : cases) {
         if (c.input.empty())
@@ -298,8 +298,8 @@ TEST(HuffmanFileTest, RoundTripsRealAndGeneratedFiles)
         const char* name;
         Bytes input;
     } cases[] = {
-        {"binary", SliceOfFile("/usr/bin/cmake", 2000000)},
-        {"text", SliceOfFile("/usr/include/stdio.h", 1000000)},
+        {"binary", SliceOf(TestProgramBytes(), 2000000)},
+        {"text", SliceOf(RepositoryText(), 1000000)},
         {"all byte values", AllValuesSkewed(300000, 3)},
         {"long run", Bytes(1000000, 'z')},
     };

@@ -203,7 +203,7 @@ TEST(LzssFileTest, EncoderFindsTheMatchesOfThePlainModel)
     Bytes sparse(120000, 0);
     for (size_t i = 0; i < sparse.size(); i += 1 + i % 37)
         sparse[i] = (uint8_t)(i % 3);
-    Bytes binary = SliceOfFile("/usr/bin/cmake", 600000);
+    Bytes binary = SliceOf(TestProgramBytes(), 600000);
     struct Case {
         const char* name;
         Bytes input;
@@ -335,8 +335,8 @@ TEST(LzssFileTest, RoundTripsRealAndGeneratedFiles)
         const char* name;
         Bytes input;
     } cases[] = {
-        {"binary", SliceOfFile("/usr/bin/cmake", 3000000)},
-        {"text", SliceOfFile("/usr/include/stdio.h", 1000000)},
+        {"binary", SliceOf(TestProgramBytes(), 3000000)},
+        {"text", SliceOf(RepositoryText(), 1000000)},
         {"all byte values", allValues},
         {"long run", Bytes(1000000, 'z')},
         {"random", PseudoRandomBytes(300000, 9)},

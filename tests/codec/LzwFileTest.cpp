@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -223,14 +224,14 @@ TEST(LzwFileTest, CorruptStreamsEndTheReadSafely)
 TEST(LzwFileTest, RoundTripsRealFiles)
 {
     ScratchFolder folder;
-    for (const char* path : {"/usr/bin/cmake", "/usr/include/stdio.h"}) {
-        Bytes data = ReadWholeFile(path);
+    const std::pair<const char*, Bytes> files[] = {{"executable", TestProgramBytes()}, {"text", RepositoryText()}};
+    for (auto [name, data] : files) {
         if (data.empty())
             continue;
         if (data.size() > 3000000)
             data.resize(3000000);
         Bytes file = Compress(folder, data);
-        EXPECT_EQ(Expand(folder, file, data.size()), data) << path;
+        EXPECT_EQ(Expand(folder, file, data.size()), data) << name;
     }
 }
 

@@ -157,7 +157,7 @@ std::vector<std::pair<const char*, Bytes>> Inputs()
     Bytes ab;
     for (int i = 0; i < 40000; ++i)
         ab.push_back((uint8_t)("ab"[i % 2]));
-    Bytes exe = ReadWholeFile("/usr/bin/cmake");
+    Bytes exe = TestProgramBytes();
     if (exe.size() > 1500000)
         exe.resize(1500000);
     return {

@@ -335,6 +335,7 @@ TEST_F(HistoryJobsTest, AJobFailingAtAnyFileOperationLosesNoHistory)
         reset();
         TzArmFault(TZ_FAULT_ALL, n, n % 2 ? EIO : ENOSPC);
         EXPECT_EQ(Compress(-1, 30, nNow), HISTORY_JOB_DONE) << "op " << n;
+        EXPECT_EQ(TzFaultsFired(), 1) << "op " << n << " did not fail";
         TzDisarmFault();
         for (const std::string& name : names) {
             const std::string hsz = name.substr(0, 8) + ".hsz";

@@ -2,10 +2,12 @@
 // with the real clock.
 #include "HistoryFixtures.h"
 
+#include "platform/FaultInjection.h"
 #include "plugin/TarnZipApp.h"
 #include "plugin/ZipExports.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -44,6 +46,35 @@ TEST(HistoryPluginTest, BatchJobsRunThroughZipFunction)
     ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, path.c_str(), nullptr, -1, 0), ZIP_START_OK);
     EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_STOPPED);
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST(HistoryPluginTest, AHistoryFileThatAppearsDuringTheExpansionIsLeftAsOneThatWasThere)
+{
+    ASSERT_NE(WaitForZipJob(), ZIP_STATUS_RUNNING);
+    ScratchFolder folder;
+    MessageCapture messages;
+    const TzDateTime day = DaysBefore(TzCurrentTime(), 45);
+    const std::string hst = HistoryName(0x0A, day), hsz = HistoryName(0x0A, day, ".hsz");
+    WriteWholeFile(folder / "stage", HistoryContent(hst));
+    ASSERT_TRUE(TranscodeFileEx(folder.Wide("stage").c_str(), folder.Wide(hsz).c_str(), COMPRESS_LZW, nullptr));
+    std::filesystem::remove(folder / "stage");
+    const Bytes theirs = BytesOf("written by the host meanwhile");
+    char szDate[16];
+    std::snprintf(szDate, sizeof szDate, "%02d/%02d/%04d", day.nMonth, day.nDay, day.nYear);
+    const TzString date = TzFromUtf8(szDate), path = TzFromUtf8(folder.Path());
+
+    // The expanded file is complete and about to be moved into place.
+    TzArmFaultPause(TZ_FAULT_RENAME);
+    ASSERT_EQ(ZipFunction(ZIP_OP_DECOMPRESS, ZIP_MODE_BATCH, date.c_str(), path.c_str(), nullptr, -1, 1), ZIP_START_OK);
+    const bool bHeld = TzWaitFaultPaused(60000);
+    WriteWholeFile(folder / hst, theirs);
+    TzReleaseFaultPause();
+    EXPECT_TRUE(bHeld);
+    EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
+    EXPECT_EQ(ReadWholeFile(folder / hst), theirs);
+    EXPECT_TRUE(FileExistsUtf8(folder / hsz));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2) << "no temporary file left";
+    EXPECT_TRUE(messages.Messages().empty()) << "a skip, not a failure";
 }
 
 } // namespace

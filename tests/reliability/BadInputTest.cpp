@@ -239,6 +239,7 @@ TEST(BadInputTest, EachCaseGivesItsMessageOrStatusAndTouchesNothingElse)
         c.run = [](const std::string& root) {
             TzArmFault(TZ_FAULT_OPEN, TZ_FAULT_EVERY, EACCES);
             JobOutcome o = BatchCompress(root, -1, 30);
+            EXPECT_GT(TzFaultsFired(), 0) << "no open was refused";
             TzDisarmFault();
             return o;
         };

@@ -117,6 +117,7 @@ TEST(BatchFaultTest, EveryFailingFileOperationOfABatchJobLosesNothingAndIsReport
             CFaultObserver observer;
             TzArmFault(TZ_FAULT_ALL, n, n % 2 ? EIO : ENOSPC);
             const int nStatus = run(observer);
+            EXPECT_EQ(TzFaultsFired(), 1) << "the operation did not fail";
             TzDisarmFault();
             EXPECT_EQ(nStatus, HISTORY_JOB_DONE);
 

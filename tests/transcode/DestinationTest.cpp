@@ -113,6 +113,9 @@ TEST_F(DestinationTest, ASourceNamedLikeATemporaryFileIsNeverTouched)
         if (c.nRenameFault)
             TzArmFault(TZ_FAULT_RENAME, 1, c.nRenameFault);
         const BOOL bOk = Transcode(source, "x", COMPRESS_LZW);
+        if (c.nRenameFault) {
+            EXPECT_EQ(TzFaultsFired(), 1) << "no rename was refused";
+        }
         TzDisarmFault();
         EXPECT_EQ(bOk, !c.nRenameFault);
         EXPECT_EQ(ReadWholeFile(folder / source), data);

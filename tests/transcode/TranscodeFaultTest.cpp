@@ -42,6 +42,7 @@ TEST(TranscodeFaultTest, EveryFailingOperationLeavesOldOrCompleteDestination)
                 TranscodeResult result;
                 TzArmFault(TZ_FAULT_ALL, n, lError);
                 BOOL bOk = TranscodeFileEx(folder.Wide(d.src).c_str(), folder.Wide("dst").c_str(), d.nType, &result);
+                EXPECT_EQ(TzFaultsFired(), 1) << d.name << " op " << n << " did not fail";
                 TzDisarmFault();
                 Bytes dst = ReadWholeFile(folder / "dst");
                 if (bOk) {
@@ -74,6 +75,7 @@ TEST(TranscodeFaultTest, EveryFailingWriteIsAWriteFailureWithItsReason)
             TranscodeResult result;
             TzArmFault(TZ_FAULT_WRITE | TZ_FAULT_FLUSH, n, ENOSPC);
             EXPECT_FALSE(TranscodeFileEx(folder.Wide("src").c_str(), folder.Wide("out").c_str(), nType, &result));
+            EXPECT_EQ(TzFaultsFired(), 1) << nType << " op " << n << " did not fail";
             TzDisarmFault();
             EXPECT_EQ(TzToUtf8(TranscodeMessage(result.nFailure)), "Couldn't write file!") << nType << " op " << n;
             EXPECT_EQ(result.lOsError, ENOSPC) << nType << " op " << n;
@@ -95,6 +97,7 @@ TEST(TranscodeFaultTest, AnUnreadableMagicNeverTurnsAContainerIntoGarbage)
             TranscodeResult result;
             BOOL bOk = TranscodeFileEx(folder.Wide("packed").c_str(), folder.Wide("out").c_str(), COMPRESS_NONE,
                                        &result);
+            EXPECT_EQ(TzFaultsFired(), 1) << "codec " << nCodec << ", read " << n << " did not fail";
             TzDisarmFault();
             EXPECT_FALSE(bOk) << "codec " << nCodec << ", read " << n;
             EXPECT_EQ(result.nFailure, TRANSCODE_READ) << "codec " << nCodec << ", read " << n;
