@@ -335,13 +335,31 @@ std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Quer
         };
         verifyOptions.pProgressContext = const_cast<Options*>(&options);
     }
+    // Each result is told as soon as it and every one before it are done,
+    // so that on_file hears them in the plan's order while the work goes on.
+    struct Telling {
+        const std::vector<HistoryVerifyItem>* pItems;
+        const std::function<void(const VerifyResult&)>* pOnFile;
+        std::vector<VerifyResult> results;
+        std::vector<bool> done;
+    } telling {&items, &on_file, {}, std::vector<bool>(items.size())};
+    verifyOptions.pfnItemDone = [](size_t nItem, void* pContext) {
+        Telling& t = *static_cast<Telling*>(pContext);
+        t.done[nItem] = true;
+        while (t.results.size() < t.done.size() && t.done[t.results.size()]) {
+            t.results.push_back(Convert((*t.pItems)[t.results.size()]));
+            if (*t.pOnFile)
+                (*t.pOnFile)(t.results.back());
+        }
+    };
+    verifyOptions.pItemContext = &telling;
+    verifyOptions.pfnStop = [](void* pContext) { return static_cast<const Options*>(pContext)->stop.stop_requested(); };
+    verifyOptions.pStopContext = const_cast<Options*>(&options);
     RunHistoryVerify(strFolder.c_str(), items, verifyOptions);
-    std::vector<VerifyResult> results;
-    for (const HistoryVerifyItem& item : items) {
-        results.push_back(Convert(item));
-        if (on_file)
-            on_file(results.back());
-    }
+    if (telling.results.size() < items.size())
+        detail::Throw(ErrorKind::stopped, "Stopped after " + std::to_string(telling.results.size()) + " of " +
+                                              std::to_string(items.size()) + " archives");
+    std::vector<VerifyResult> results = std::move(telling.results);
     return results;
 }
 

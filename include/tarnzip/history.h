@@ -196,8 +196,11 @@ struct VerifyResult {
 // Tests every compressed history file of the query's range through to its
 // end, and compares it with the day's history file where that is there too.
 // Options::threads files at once (0: one per processor); Options::progress
-// hears the bytes read, as files are done. Each result is told to on_file,
-// in the order of the list returned.
+// hears the bytes read, as files are done. Each result is told to on_file as
+// soon as it and those before it are known, in the order of the list
+// returned, from whichever thread finished it, one call at a time.
+// Options::stop ends the verification before its next file
+// (ErrorKind::stopped).
 TARNZIP_API std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Query& query = {},
                                              const Options& options = {},
                                              const std::function<void(const VerifyResult&)>& on_file = {});

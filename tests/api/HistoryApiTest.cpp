@@ -133,6 +133,22 @@ TEST_F(HistoryApiTest, StatusAndVerifyTellTheFolder)
     EXPECT_EQ(results[1].state, tarnzip::history::VerifyResult::stale);
     EXPECT_EQ(told.size(), 2u);
 
+    // Each result is told while the work goes on: a stop asked for on
+    // hearing the first leaves the second untested.
+    tarnzip::Options stopping;
+    stopping.threads = 1;
+    told.clear();
+    try {
+        tarnzip::history::verify(folder.Path(), query, stopping, [&](const tarnzip::history::VerifyResult& r) {
+            told.push_back(r.archive);
+            stopping.stop.request_stop();
+        });
+        ADD_FAILURE() << "not stopped";
+    } catch (const tarnzip::Error& e) {
+        EXPECT_EQ(e.kind(), tarnzip::ErrorKind::stopped) << e.what();
+    }
+    EXPECT_EQ(told.size(), 1u);
+
     try {
         tarnzip::history::status(folder / "missing");
         FAIL();
