@@ -5,8 +5,13 @@ import random
 import subprocess
 
 import pytest
+from hypothesis import settings
 
 import tarnzip
+
+# Examples are drawn afresh each run; none are kept in a folder of their own.
+settings.register_profile("tarnzip", database=None)
+settings.load_profile("tarnzip")
 
 TOOL = os.environ.get("TARNZIP_TOOL")
 CODECS = [tarnzip.Codec.HUFFMAN, tarnzip.Codec.LZSS, tarnzip.Codec.LZW]

@@ -5,8 +5,8 @@ import os
 import pathlib
 import sys
 
+import distributed
 import numpy as np
-import pytest
 
 import tarnzip
 from tarnzip import history
@@ -66,7 +66,6 @@ def test_folders_scanned_on_threads(tmp_path):
 
 
 def test_the_nightly_check_on_a_dask_cluster(tmp_path, monkeypatch):
-    distributed = pytest.importorskip("distributed")
     folders = plants(tmp_path, 5)
     # The workers are processes of their own: they import the examples and
     # the package from the same places as this one.
