@@ -130,15 +130,19 @@ class TarnZipFile(_io.BufferedIOBase):
         self._mode_text = {"r": "rb", "w": "wb", "x": "xb"}[mode[0]]
 
         if opening == _MODE_READ:
-            if self._fp is not None:
-                start_offset = self._fp.tell() if self._fp.seekable() else None
+            # No reference back to self: the file is freed, and its source
+            # closed, as soon as it is dropped.
+            fp = self._fp
+            if fp is not None:
+                start_offset = fp.tell() if fp.seekable() else None
+                started = []
 
                 def start():
-                    if self._raw_started and start_offset is None:
-                        raise _io.UnsupportedOperation("cannot seek back in a stream that does not seek")
-                    if self._raw_started:
-                        self._fp.seek(start_offset)
-                    self._raw_started = True
+                    if started:
+                        if start_offset is None:
+                            raise _io.UnsupportedOperation("cannot seek back in a stream that does not seek")
+                        fp.seek(start_offset)
+                    started.append(True)
                     return _tarnzip.Reader(target, allow_plain)
 
             else:
@@ -146,7 +150,6 @@ class TarnZipFile(_io.BufferedIOBase):
                 def start():
                     return _tarnzip.Reader(target, allow_plain)
 
-            self._raw_started = False
             self._buffer = _io.BufferedReader(_RawReader(start))
         else:
             codec_number = _NUMBER[_codec(codec)]

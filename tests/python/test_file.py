@@ -266,3 +266,21 @@ def test_check_is_the_tools_test(folder):
     assert tool["files"] == [results[name].to_dict(str(folder / name)) for name in cases]
     missing = tarnzip.check(folder / "none.tz")
     assert missing.verdict == "unreadable" and missing.errno == errno.ENOENT
+
+
+def test_a_stream_that_cannot_seek_is_read_forward():
+    class Pipe(io.RawIOBase):
+        def __init__(self, data):
+            self._data = io.BytesIO(data)
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            return self._data.readinto(buffer)
+
+    with tarnzip.TarnZipFile(Pipe(tarnzip.compress(DATA[:400_000], "lzss"))) as f:
+        assert f.read(1000) == DATA[:1000]
+        assert f.seek(150_000) == 150_000 and f.read(10) == DATA[150_000:150_010]
+        with pytest.raises(io.UnsupportedOperation):
+            f.seek(0)
