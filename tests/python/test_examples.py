@@ -83,3 +83,19 @@ def test_the_nightly_check_on_a_dask_cluster(tmp_path, monkeypatch):
         assert status == history.status(folder)
         assert verification.to_dict() == history.verify(folder).to_dict()
     assert len(problems) == 1 and problems[0].startswith(folders[-1] + ": ") and ": damaged: " in problems[0]
+
+
+def test_the_stubs_name_every_public_name():
+    import ast
+    import inspect
+
+    package = pathlib.Path(tarnzip.__file__).parent
+    assert (package / "py.typed").exists()
+    for module in (tarnzip, history):
+        stub = ast.parse((package / (module.__name__.split(".")[-1] + ".pyi")).read_text()
+                         if module is history else (package / "__init__.pyi").read_text())
+        stubbed = {node.name for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
+        stubbed |= {target.id for node in stub.body if isinstance(node, ast.Assign) for target in node.targets}
+        assert set(module.__all__) <= stubbed, set(module.__all__) - stubbed
+        for name in module.__all__:
+            assert inspect.getdoc(getattr(module, name)), f"{module.__name__}.{name} has no docstring"
