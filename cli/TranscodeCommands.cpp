@@ -1,13 +1,16 @@
 // tarnzip compress and tarnzip expand: every file named, each into its
 // derived name (or -o), standard input and output for "-" and -c, folders
 // with -r.
+#include "cli/FolderWalk.h"
 #include "cli/ProgressLine.h"
 #include "cli/ToolCommand.h"
+#include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "cli/ToolStreams.h"
 #include "codec/CompressedFileFactory.h"
 #include "platform/FileSystem.h"
+#include "platform/ShellOperands.h"
 #include "platform/StdStream.h"
 #include "platform/System.h"
 #include "transcode/SourceRemoval.h"
@@ -242,28 +245,15 @@ void CTranscodeRun::RunOperand(const std::string& operand)
 
 void CTranscodeRun::RunFolder(const std::string& folder)
 {
-    // Links are not followed, into folders or to files: only what lies below
-    // the folder itself. Each entry with the reason it is skipped, if it is.
-    std::vector<std::pair<std::string, const char*>> entries;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(fs::u8path(folder), fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::file_status status = it->symlink_status();
-        if (fs::is_regular_file(status))
-            entries.emplace_back(it->path().u8string(), nullptr);
-        else if (fs::is_symlink(status))
-            entries.emplace_back(it->path().u8string(), "a link (links are not followed)");
-        else if (!fs::is_directory(status))
-            entries.emplace_back(it->path().u8string(), "not a regular file");
-    }
-    if (ec)
-        Fail(DisplayName(folder) + ": " + ec.message());
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) {
-        if (!entry.second)
-            RunFile(entry.first, true);
+    std::vector<WalkEntry> entries;
+    std::string error;
+    if (!WalkFolder(folder, &entries, &error))
+        Fail(DisplayName(folder) + ": " + error);
+    for (const WalkEntry& entry : entries) {
+        if (!entry.pszSkip)
+            RunFile(entry.path, true);
         else if (m_options.bVerbose && !m_options.bQuiet)
-            std::printf("skipped %s: %s\n", DisplayName(entry.first).c_str(), entry.second);
+            std::printf("skipped %s: %s\n", DisplayName(entry.path).c_str(), entry.pszSkip);
     }
 }
 
@@ -498,6 +488,8 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     options.nThreads = (UINT)nThreads;
     if (options.files.empty())
         options.files.push_back(STDIO_NAME);
+    bool bNoMatch = false;
+    options.files = ExpandFileOperands(options.files, &bNoMatch);
     if (std::count(options.files.begin(), options.files.end(), STDIO_NAME) > 1)
         return parser.UsageError("standard input (-) can be named once only");
     if (!options.output.empty() && options.files.size() > 1)
@@ -516,7 +508,7 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     CTranscodeRun run(options);
     for (const std::string& file : options.files)
         run.RunOperand(file);
-    return run.ExitStatus();
+    return bNoMatch ? TOOL_EXIT_FAILED : run.ExitStatus();
 }
 
 } // namespace

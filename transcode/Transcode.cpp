@@ -324,32 +324,30 @@ BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, 
     }
 }
 
-TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const WCHAR* pszPlain)
+TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const WCHAR* pszPlain, TzFileInfo* pArchive)
 {
     try {
+        TzFileInfo before;
+        if (!TzGetFileInfo(pszArchive, &before, FALSE))
+            return TzPathExists(pszArchive) ? TRANSCODE_ARCHIVE_UNUSABLE : TRANSCODE_ARCHIVE_NONE;
+        if (before.nKind != TZ_FILE_REGULAR)
+            return TRANSCODE_ARCHIVE_NOT_FILE;
         CArchiveComparison comparison;
         if (!comparison.OpenPlain(pszPlain))
-            return TRANSCODE_ARCHIVE_UNUSABLE;
-        // The header tells an archive that holds less at once; it is not
-        // expanded for that.
-        BYTE header[COMPRESS_HEADER_SIZE];
-        CFile archive;
-        if (!archive.Open(pszArchive, CFile::modeRead))
-            return TRANSCODE_ARCHIVE_UNUSABLE;
-        const UINT nGot = archive.Read(header, COMPRESS_HEADER_SIZE);
-        archive.Close();
-        if (nGot < COMPRESS_HEADER_SIZE || !IsCompressedType(DetectCompressionTypeOfData(header, nGot)))
-            return TRANSCODE_ARCHIVE_UNUSABLE;
-        UINT nHeld, nPayload;
-        CContainerHeader::LoadCounters(header + COMPRESS_MAGIC_SIZE, 8, nHeld, nPayload);
-        if (nHeld < comparison.m_nPlainBytes)
-            return TRANSCODE_ARCHIVE_LESS;
-        // Whole as tarnzip test sees it, and compared on the way.
+            return TRANSCODE_ARCHIVE_NO_PLAIN;
+        // Whole as tarnzip test sees it, whatever its header says it holds,
+        // and compared on the way.
         if (comparison.Run(pszArchive) != CONTAINER_WHOLE || comparison.m_bPlainFailed)
             return TRANSCODE_ARCHIVE_UNUSABLE;
-        return nHeld > comparison.m_nPlainBytes ? TRANSCODE_ARCHIVE_MORE
-               : comparison.IsSame()            ? TRANSCODE_ARCHIVE_SAME
-                                                : TRANSCODE_ARCHIVE_OTHER;
+        TzFileInfo after;
+        if (!TzGetFileInfo(pszArchive, &after, FALSE) || !TzSameFileState(before, after))
+            return TRANSCODE_ARCHIVE_CHANGED;
+        if (pArchive)
+            *pArchive = after;
+        return comparison.IsSame()      ? TRANSCODE_ARCHIVE_SAME
+               : comparison.HoldsMore() ? TRANSCODE_ARCHIVE_MORE
+               : comparison.HoldsLess() ? TRANSCODE_ARCHIVE_LESS
+                                        : TRANSCODE_ARCHIVE_OTHER;
     } catch (...) {
         return TRANSCODE_ARCHIVE_UNUSABLE;
     }
