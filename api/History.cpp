@@ -37,6 +37,31 @@ std::string Text(const WCHAR* psz)
     return psz ? TzToUtf8(TzString(psz)) : std::string();
 }
 
+Keep Convert(HistoryKeepReason nKeep)
+{
+    switch (nKeep) {
+    case HISTORY_KEEP_NONE:
+        return Keep::none;
+    case HISTORY_KEEP_CHANGED:
+        return Keep::changed;
+    case HISTORY_KEEP_ARCHIVE_MORE:
+        return Keep::archive_more;
+    case HISTORY_KEEP_NOT_REGULAR:
+        return Keep::not_regular;
+    case HISTORY_KEEP_ARCHIVE_OTHER:
+        return Keep::archive_other;
+    case HISTORY_KEEP_ARCHIVE_DAMAGED:
+        return Keep::archive_damaged;
+    case HISTORY_KEEP_ARCHIVE_CHANGED:
+        return Keep::archive_changed;
+    case HISTORY_KEEP_IN_USE:
+        return Keep::in_use;
+    case HISTORY_KEEP_MOVED:
+        break;
+    }
+    return Keep::moved;
+}
+
 FileResult Convert(const HistoryFileEvent& event)
 {
     FileResult file;
@@ -44,7 +69,8 @@ FileResult Convert(const HistoryFileEvent& event)
                    : event.nOutcome == HISTORY_SKIPPED ? Outcome::skipped
                                                        : Outcome::failed;
     file.skip = static_cast<Skip>(event.nSkip);
-    file.keep = static_cast<Keep>(event.nKeep);
+    file.keep = Convert(event.nKeep);
+    file.kept_as = Text(event.pszKeptAs);
     file.name = Text(event.pszName);
     file.source = Text(event.pszSource);
     file.target = Text(event.pszTarget);

@@ -8,7 +8,6 @@
 
 #include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
-#include "transcode/TranscodeSource.h"
 
 #include <algorithm>
 
@@ -32,21 +31,12 @@ void Reader::Impl::OpenPath(const std::filesystem::path& file)
 {
     m_strPath = detail::WidePath(file);
     m_name = TzToUtf8(m_strPath);
-    m_pReader = OpenTranscodeSource(m_strPath.c_str(), m_source);
-    if (!m_pReader && m_source.nFailure == TRANSCODE_READ && !m_source.lOsError &&
-        IsCompressedType(m_source.nSourceType)) {
-        // A header cut short or never completed: a container all the same,
-        // whose reads fail and whose check says why.
-        m_check.Run(m_strPath.c_str());
-        m_header.codec = static_cast<Codec>(m_source.nSourceType);
-        m_header.file_size = m_source.nSourceBytes;
-        m_header.data_size = m_check.m_nDeclaredData;
-        m_header.payload_size = m_check.m_nDeclaredPayload;
-        m_bJudged = true;
-        return;
-    }
-    if (!m_pReader)
+    const BOOL bOpen = m_input.OpenPath(m_strPath.c_str(), m_source);
+    // A header cut short or never completed: a container all the same,
+    // whose reads fail and whose check says why.
+    if (!bOpen && !m_input.HeaderUnusable())
         detail::ThrowTranscode(m_source);
+    m_pReader = &m_input.Reader();
     m_header.codec = static_cast<Codec>(m_pReader->m_nCompressionType);
     m_header.file_size = m_source.nSourceBytes;
     m_nTotal = m_pReader->m_nUncompressedSize;
@@ -57,6 +47,7 @@ void Reader::Impl::OpenPath(const std::filesystem::path& file)
     m_header.data_size = m_pReader->m_nUncompressedSize;
     m_header.payload_size = m_pReader->m_nPayloadSize;
     m_nBegun = m_check.Begin(*m_pReader, m_source.nSourceBytes);
+    m_bJudged = !bOpen;
 }
 
 void Reader::Impl::OpenStream(ReadFn read, std::string name)
@@ -65,35 +56,28 @@ void Reader::Impl::OpenStream(ReadFn read, std::string name)
         detail::Throw(ErrorKind::invalid_argument, "Couldn't read: no read function");
     m_read = std::move(read);
     m_name = std::move(name);
-    m_pChannel = std::make_unique<CStreamChannel>(StreamProc, this);
-    try {
-        BYTE head[COMPRESS_HEADER_SIZE];
-        const UINT nHead = m_pChannel->Peek(head, sizeof head);
-        const int nType = DetectCompressionTypeOfData(head, nHead);
-        m_source.nSourceType = nType;
-        m_header.codec = static_cast<Codec>(nType);
-        if (!IsCompressedType(nType))
-            return;
-        m_pReader.reset(CreateCompressedFile(nullptr, detail::NullProgress, nType));
-        if (!m_pReader)
-            detail::Throw(ErrorKind::no_memory, "Couldn't read " + m_name + ": out of memory");
-        m_pReader->AttachChannel(m_pChannel.get());
-        if (!m_pReader->Open(nullptr, CFile::modeRead) || m_pReader->m_nCompressionType != nType)
-            detail::Throw(ErrorKind::no_memory, "Couldn't read " + m_name + ": out of memory");
-        m_header.data_size = m_pReader->m_nUncompressedSize;
-        m_header.payload_size = m_pReader->m_nPayloadSize;
-        m_nTotal = m_pReader->m_nUncompressedSize;
-        m_nBegun = m_check.Begin(*m_pReader, CContainerCheck::CONTAINER_LENGTH_UNKNOWN);
-        // A header cut short or never completed names no size to go by:
-        // reads fail, and the check says why.
-        if (m_pReader->HeaderIsUnusable(nHead)) {
+    const BOOL bOpen = m_input.OpenStream(StreamProc, this, m_source);
+    if (!bOpen && (m_streamError || m_source.lOsError))
+        ThrowRead(m_source.lOsError);
+    if (!bOpen && !m_input.HeaderUnusable())
+        detail::Throw(ErrorKind::no_memory, "Couldn't read " + m_name + ": out of memory");
+    m_pChannel = m_input.Stream();
+    m_header.codec = static_cast<Codec>(m_source.nSourceType);
+    if (m_header.codec == Codec::none)
+        return;
+    m_pReader = &m_input.Reader();
+    m_header.data_size = m_pReader->m_nUncompressedSize;
+    m_header.payload_size = m_pReader->m_nPayloadSize;
+    m_nTotal = m_pReader->m_nUncompressedSize;
+    m_nBegun = m_check.Begin(*m_pReader, CContainerCheck::CONTAINER_LENGTH_UNKNOWN);
+    // A header that names no size: reads fail, and the check says why.
+    if (!bOpen) {
+        try {
             m_check.SourceEnded(m_pChannel->Drain());
-            m_bJudged = true;
+        } catch (const CFileException& e) {
+            ThrowRead(e.m_lOsError);
         }
-    } catch (const CFileException& e) {
-        if (m_streamError)
-            m_lOsError = 0;
-        ThrowRead(e.m_lOsError);
+        m_bJudged = true;
     }
 }
 

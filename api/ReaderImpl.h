@@ -8,6 +8,7 @@
 #include "codec/CompressedFile.h"
 #include "codec/ContainerCheck.h"
 #include "codec/StreamChannel.h"
+#include "transcode/TranscodeSource.h"
 
 #include <exception>
 #include <memory>
@@ -35,8 +36,9 @@ public:
     std::string m_name; // as messages name the source
     ReadFn m_read;      // a stream
     std::exception_ptr m_streamError;
-    std::unique_ptr<CStreamChannel> m_pChannel;
-    std::unique_ptr<CCompressedFile> m_pReader; // null for a plain stream
+    CTranscodeSource m_input;             // the one set-up of every source
+    CStreamChannel* m_pChannel = nullptr; // the input's stream
+    CCompressedFile* m_pReader = nullptr; // the input's reader; null for a plain stream
     TranscodeResult m_source;
     Header m_header;
     CContainerCheck m_check;

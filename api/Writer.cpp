@@ -1,17 +1,14 @@
-// Writer: data taken in pieces into a container (or plain data), on a path
-// through the transcoder's safe destination, or on a caller's stream.
+// Writer: data taken in pieces into a container (or plain data), through
+// the transcoder's one set-up of targets: a path, or a caller's stream.
 #include "api/ReaderImpl.h"
 
 #include <tarnzip/stream.h>
 
-#include "codec/CompressedFileFactory.h"
-#include "platform/SpoolFile.h"
-#include "transcode/TranscodeDestination.h"
+#include "transcode/TranscodeTarget.h"
 
-#include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace tarnzip {
 
@@ -22,75 +19,61 @@ public:
     void Create(int nType);
     void Write(const void* pData, std::size_t nSize);
     FileStats Finish();
-    // The failure concerns pszPath (null: the destination).
-    [[noreturn]] void Fail(TranscodeFailure nFailure, long lOsError, const WCHAR* pszPath = nullptr);
-    void ToStream(const void* pData, std::size_t nSize);
-    // A spool's failure names the spool's folder; a file's, the file (null).
-    const WCHAR* SpoolFolder()
-    {
-        if (!m_strTarget.empty())
-            return nullptr;
-        m_strSpoolFolder = CSpoolFile::Folder();
-        return m_strSpoolFolder.c_str();
-    }
-    TzString m_strSpoolFolder;
+    // The failure concerns strPath (empty: the destination). A failure of
+    // the caller's stream is passed on as it was raised.
+    [[noreturn]] void Fail(TranscodeFailure nFailure, long lOsError, const TzString& strPath = {});
+    static void StreamProc(void* pContext, const void* pData, UINT nCount);
 
     Options m_options;
     TzString m_strTarget; // a file; empty for a stream
     std::string m_name;
     WriteFn m_write;
-    // Declared before the writer, so that the writer's handle is closed
-    // before the temporary file is removed.
-    CTranscodeDestination m_destination;
-    CSpoolFile m_spool;
-    std::unique_ptr<CCompressedFile> m_pWriter; // null for plain data on a stream
+    std::exception_ptr m_streamError;
+    CTranscodeTarget m_target;
     std::optional<TzFileInfo> m_attributes;
     std::uint64_t m_nWritten = 0;
-    std::uint64_t m_nTarget = 0;
     bool m_bFinished = false;
 };
 
-void Writer::Impl::Fail(TranscodeFailure nFailure, long lOsError, const WCHAR* pszPath)
+void Writer::Impl::StreamProc(void* pContext, const void* pData, UINT nCount)
 {
-    m_pWriter.reset();
-    m_destination.Abandon();
-    detail::ThrowFileError(detail::KindOf(nFailure, lOsError), TranscodeMessage(nFailure),
-                           pszPath ? TzString(pszPath) : TzFromUtf8(m_name), lOsError);
+    Impl& impl = *static_cast<Impl*>(pContext);
+    try {
+        impl.m_write(pData, nCount);
+    } catch (...) {
+        impl.m_streamError = std::current_exception();
+        throw CFileException(CFileException::genericException, 0, nullptr);
+    }
 }
 
-void Writer::Impl::ToStream(const void* pData, std::size_t nSize)
+void Writer::Impl::Fail(TranscodeFailure nFailure, long lOsError, const TzString& strPath)
 {
-    try {
-        m_write(pData, nSize);
-    } catch (const Error&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw Error(ErrorKind::write, TzToUtf8(TranscodeMessage(TRANSCODE_WRITE)) + " " + m_name + ": " + e.what(),
-                    m_name);
+    m_target.Abandon();
+    m_bFinished = true;
+    if (m_streamError) {
+        try {
+            std::rethrow_exception(m_streamError);
+        } catch (const Error&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Error(ErrorKind::write, TzToUtf8(TranscodeMessage(TRANSCODE_WRITE)), m_name, 0, e.what());
+        } catch (...) {
+            throw Error(ErrorKind::write, TzToUtf8(TranscodeMessage(TRANSCODE_WRITE)), m_name, 0, "");
+        }
     }
-    m_nTarget += nSize;
+    detail::ThrowFileError(detail::KindOf(nFailure, lOsError), TranscodeMessage(nFailure),
+                           strPath.empty() ? TzFromUtf8(m_name) : strPath, lOsError);
 }
 
 void Writer::Impl::Create(int nType)
 {
-    if (m_strTarget.empty() && nType == COMPRESS_NONE)
-        return;
-    m_pWriter.reset(CreateCompressedFile(nullptr, detail::NullProgress, nType));
-    if (!m_pWriter)
-        Fail(TRANSCODE_NO_MEMORY, 0);
     long lOsError = 0;
-    if (!m_strTarget.empty()) {
-        const TranscodeFailure nFailure = m_destination.Create(m_strTarget.c_str(), *m_pWriter, &lOsError);
-        if (nFailure != TRANSCODE_OK)
-            Fail(nFailure, lOsError);
-        return;
-    }
-    // The header needs both sizes before the payload: a container for a
-    // stream waits in the spool, its header patched through the writer's
-    // own handle.
-    CFileException error;
-    if (!m_spool.Create(&error) || !m_pWriter->Open(m_spool.GetPath(), CFile::modeCreate | CFile::modeWrite, &error))
-        Fail(TRANSCODE_OPEN_TARGET, error.m_lOsError, SpoolFolder());
+    TzString strPath;
+    const TranscodeFailure nFailure = m_strTarget.empty()
+                                          ? m_target.CreateStream(StreamProc, this, nType, &lOsError, &strPath)
+                                          : m_target.CreatePath(m_strTarget.c_str(), nType, &lOsError);
+    if (nFailure != TRANSCODE_OK)
+        Fail(nFailure, lOsError, strPath);
 }
 
 void Writer::Impl::Write(const void* pData, std::size_t nSize)
@@ -98,22 +81,22 @@ void Writer::Impl::Write(const void* pData, std::size_t nSize)
     if (m_bFinished)
         detail::Throw(ErrorKind::invalid_argument, "Couldn't write " + m_name + ": the writer is finished");
     if (m_options.stop.stop_requested()) {
-        m_pWriter.reset();
-        m_destination.Abandon();
+        m_target.Abandon();
+        m_bFinished = true;
         detail::ThrowStopped();
     }
     if (nSize > detail::API_MAX_DATA_SIZE - m_nWritten)
         detail::Throw(ErrorKind::no_memory,
                       "Couldn't write " + m_name + ": data of 4 GiB or more does not fit a container");
-    if (!m_pWriter) {
-        ToStream(pData, nSize);
-    } else {
-        try {
-            // Codecs give the same payload for any split of the data.
-            m_pWriter->WriteData(static_cast<const BYTE*>(pData), (UINT)nSize);
-        } catch (const CFileException& e) {
-            Fail(TRANSCODE_WRITE, e.m_lOsError, SpoolFolder());
-        }
+    try {
+        // Codecs give the same payload for any split of the data.
+        m_target.Write(static_cast<const BYTE*>(pData), (UINT)nSize);
+    } catch (const CFileException& e) {
+        // Into a spool, the spool's folder is what failed.
+        Fail(TRANSCODE_WRITE, e.m_lOsError,
+             m_strTarget.empty() && m_target.Type() != COMPRESS_NONE ? CSpoolFile::Folder() : TzString());
+    } catch (const std::bad_alloc&) {
+        Fail(TRANSCODE_NO_MEMORY, 0);
     }
     m_nWritten += nSize;
     if (m_options.progress && nSize)
@@ -125,47 +108,21 @@ FileStats Writer::Impl::Finish()
     if (m_bFinished)
         detail::Throw(ErrorKind::invalid_argument, "Couldn't write " + m_name + ": the writer is finished");
     if (m_options.stop.stop_requested()) {
-        m_pWriter.reset();
-        m_destination.Abandon();
+        m_target.Abandon();
+        m_bFinished = true;
         detail::ThrowStopped();
     }
+    long lOsError = 0;
+    TzString strPath;
+    const TranscodeFailure nFailure = m_target.Finish(m_attributes ? &*m_attributes : nullptr,
+                                                      m_options.replace ? TRANSCODE_REPLACE : TRANSCODE_NO_REPLACE,
+                                                      &lOsError, &strPath);
+    if (nFailure != TRANSCODE_OK)
+        Fail(nFailure, lOsError, strPath);
+    m_bFinished = true;
     FileStats stats;
     stats.data_size = m_nWritten;
-    if (m_pWriter) {
-        try {
-            m_pWriter->Close();
-        } catch (const CFileException& e) {
-            Fail(TRANSCODE_WRITE, e.m_lOsError, SpoolFolder());
-        }
-        m_pWriter.reset();
-    }
-    if (!m_strTarget.empty()) {
-        long lOsError = 0;
-        const TranscodeFailure nFailure = m_destination.Place(m_attributes ? &*m_attributes : nullptr,
-                                                              m_options.replace, &lOsError);
-        if (nFailure != TRANSCODE_OK)
-            Fail(nFailure, lOsError);
-        m_nTarget = m_destination.m_nBytes;
-    } else if (m_spool.GetPath()[0]) {
-        CFile spool;
-        CFileException error;
-        if (!spool.Open(m_spool.GetPath(), CFile::modeRead, &error))
-            Fail(TRANSCODE_WRITE, error.m_lOsError);
-        std::vector<BYTE> block(detail::API_BLOCK_SIZE);
-        for (;;) {
-            UINT nGot;
-            try {
-                nGot = spool.Read(block.data(), (UINT)block.size());
-            } catch (const CFileException& e) {
-                Fail(TRANSCODE_WRITE, e.m_lOsError);
-            }
-            if (nGot == 0)
-                break;
-            ToStream(block.data(), nGot);
-        }
-    }
-    m_bFinished = true;
-    stats.target_size = m_nTarget;
+    stats.target_size = m_target.m_nBytes;
     return stats;
 }
 

@@ -7,13 +7,15 @@
 // names) in DIR (default: a fresh folder under /dev/shm, else /tmp): every
 // day's file compressed, the last 30 days plain, every 97th day both, every
 // 211th missing. Then times, with a warm-up run first, the median of the
-// repetitions of: the folder's listing alone, the scan (listing, names,
-// dates, totals), the scan and the calendar, the scan and the JSON. Prints
+// repetitions of: the folder's listing alone, the scan without and with the
+// archives' headers (listing, names, dates, headers on every processor,
+// totals), the scan and the calendar, the scan and the JSON. Prints
 // one "name: value" line per figure.
 #include "cli/HistoryStatusView.h"
 #include "history/HistoryFolder.h"
 #include "platform/FolderListing.h"
 #include "platform/LocalTime.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,8 +64,15 @@ size_t MakeFolder(const std::string& dir, int nYears, int nGroups, int64_t nNow)
                     continue;
                 const std::string path = dir + "/" + szStem + (k ? ".hsz" : ".hst");
                 if (FILE* pFile = std::fopen(path.c_str(), "wb")) {
-                    // Sizes differ, as real files' do; the scan never reads them.
-                    std::fwrite(szStem, 1, 1 + (nBack + nGroup) % 8, pFile);
+                    // Sizes differ, as real files' do; an archive's header
+                    // agrees with its size, as the scan reads it.
+                    const unsigned nPayload = 1 + (unsigned)(nBack + nGroup) % 8;
+                    if (k) {
+                        const unsigned char header[16] = {
+                            '*', '*', '+', '+', 'L', 'Z', 'W', ' ', 40, 0, 0, 0, (unsigned char)nPayload, 0, 0, 0};
+                        std::fwrite(header, 1, sizeof header, pFile);
+                    }
+                    std::fwrite(szStem, 1, nPayload, pFile);
                     std::fclose(pFile);
                     ++nNames;
                 }
@@ -117,7 +126,13 @@ int main(int argc, char** argv)
     std::printf("status.listing.ms: %.1f\n",
                 1000 * MedianSeconds(nReps, [&] { TzListFolder(folder.c_str(), &entries); }));
     CHistoryFolder history;
+    std::printf("status.cores: %u\n", TzProcessorCount());
+    HistoryFolderOptions unchecked = options;
+    unchecked.bCheckArchives = false;
+    std::printf("status.scan-without-headers.ms: %.1f\n",
+                1000 * MedianSeconds(nReps, [&] { history.Scan(folder.c_str(), unchecked); }));
     std::printf("status.scan.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] { history.Scan(folder.c_str(), options); }));
+    std::printf("status.damaged: %u\n", history.GetTotals().nDamaged);
     size_t nChars = 0;
     std::printf("status.scan-calendar.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] {
                                                        history.Scan(folder.c_str(), options);

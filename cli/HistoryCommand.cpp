@@ -157,7 +157,8 @@ public:
         case history::Outcome::failed:
             ++m_nFailed;
             if (file.keep != history::Keep::none) {
-                std::fprintf(stderr, "%-10s %s: %s\n", "failed", name.c_str(), file.message.c_str());
+                std::fprintf(stderr, "%-10s %s: %s%s\n", "failed", name.c_str(), file.message.c_str(),
+                             file.kept_as.empty() ? "" : (": " + DisplayName(BaseName(file.kept_as))).c_str());
                 break;
             }
             std::fflush(stdout);

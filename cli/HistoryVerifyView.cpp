@@ -12,7 +12,8 @@ namespace {
 
 typedef nlohmann::ordered_json Json;
 
-const char* const g_rgszOutcome[] = {"whole", "damaged", "stale", "unreadable"};
+const char* const g_rgszOutcome[HISTORY_VERIFY_OUTCOMES] = {"whole",      "damaged",    "stale",
+                                                            "unreadable", "holds more", "not a file"};
 
 std::string ProblemText(const HistoryVerifyItem& item)
 {
@@ -21,6 +22,12 @@ std::string ProblemText(const HistoryVerifyItem& item)
         return "";
     case HISTORY_VERIFY_DAMAGED:
         return CheckText(item.check);
+    case HISTORY_VERIFY_MORE:
+        return "holds " + std::to_string(item.check.m_nDataBytes) + " bytes of data, " + TzToUtf8(item.strPlain) +
+               " only its first " + std::to_string(item.nPlainBytes) + ": the history file was cut or replaced";
+    case HISTORY_VERIFY_NOT_FILE:
+        return item.nKind == TZ_FILE_LINK ? "a link, not followed"
+                                          : "not a regular file (a pipe or device); not opened";
     case HISTORY_VERIFY_STALE:
         if (item.check.m_nDataBytes != item.nPlainBytes)
             return "holds " + std::to_string(item.check.m_nDataBytes) + " bytes of data, " + TzToUtf8(item.strPlain) +
@@ -37,7 +44,7 @@ std::string ProblemText(const HistoryVerifyItem& item)
 }
 
 struct VerifyCounts {
-    size_t nOutcome[4] = {};
+    size_t nOutcome[HISTORY_VERIFY_OUTCOMES] = {};
     size_t nWithPlain = 0;
     uint64_t nBytes = 0;
 };
@@ -79,7 +86,9 @@ std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items, Veri
            " beside their history file: " + std::to_string(counts.nOutcome[HISTORY_VERIFY_WHOLE]) + " whole, " +
            std::to_string(counts.nOutcome[HISTORY_VERIFY_DAMAGED]) + " damaged, " +
            std::to_string(counts.nOutcome[HISTORY_VERIFY_STALE]) + " stale, " +
-           std::to_string(counts.nOutcome[HISTORY_VERIFY_UNREADABLE]) + " unreadable\n";
+           std::to_string(counts.nOutcome[HISTORY_VERIFY_UNREADABLE]) + " unreadable, " +
+           std::to_string(counts.nOutcome[HISTORY_VERIFY_MORE]) + " holding more, " +
+           std::to_string(counts.nOutcome[HISTORY_VERIFY_NOT_FILE]) + " not files\n";
     if (nDetail == VERIFY_EVERY_ARCHIVE) {
         char sz[96];
         std::snprintf(sz, sizeof sz, "%llu bytes read in %.2f s, %.1f MB/s\n", (unsigned long long)counts.nBytes,
@@ -111,6 +120,8 @@ std::string RenderVerifyJson(const std::vector<HistoryVerifyItem>& items)
                    {"damaged", counts.nOutcome[HISTORY_VERIFY_DAMAGED]},
                    {"stale", counts.nOutcome[HISTORY_VERIFY_STALE]},
                    {"unreadable", counts.nOutcome[HISTORY_VERIFY_UNREADABLE]},
+                   {"holds_more", counts.nOutcome[HISTORY_VERIFY_MORE]},
+                   {"not_file", counts.nOutcome[HISTORY_VERIFY_NOT_FILE]},
                    {"bytes", counts.nBytes}}}};
     return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -22,14 +22,25 @@ const char STATUS_USAGE[] =
     "[--json] [-q]\n";
 const char STATUS_HELP[] =
     "A calendar per group of what DIR holds for each day, by the jobs' own\n"
-    "rules: '.' compressed (GGYYMMDD.hsz only), 'o' plain (.hst only), '=' both,\n"
-    "'*' today's history file, 'X' missing; names that the jobs cannot date or\n"
-    "leave alone ('?') are listed below their group. Then the totals: days of\n"
-    "each state, bytes, the average archive against the average history file,\n"
-    "the oldest plain day and the newest archive. The range runs from the\n"
-    "oldest day found to today, or for N days from --from. --days without\n"
-    "--from tells what tonight's 'history compress --days N' would take.\n"
-    "Colours on a terminal unless NO_COLOR is set.\n\n"
+    "rules: a row per month, a column per day under a ruler of day numbers;\n"
+    "'.' compressed (GGYYMMDD.hsz only), 'o' plain (.hst only), '=' both,\n"
+    "'*' today's history file, 'X' missing, '!' damaged (the archive's 16-byte\n"
+    "header does not agree with its size; 'history verify' is the deep check),\n"
+    "'?' doubtful (a name the jobs take that is not GGYYMMDD in capitals, or\n"
+    "one dated ahead, shown on the day the jobs take it for, a year earlier).\n"
+    "A group is missing only from its first file on. Below each calendar the\n"
+    "missing days by date (runs as ranges), each damaged and doubtful day with\n"
+    "its name and why, and the names the jobs cannot date or leave alone. A\n"
+    "run of two or more whole months without a file is one row; in a range\n"
+    "longer than a year the latest twelve months are drawn day by day, and\n"
+    "before them a run of two or more months of one state with nothing to note\n"
+    "is one row. Then the totals: days of each state, bytes, an archive's share\n"
+    "of its history file (by the archives' headers), the oldest plain day and\n"
+    "the newest archive. The range runs from the oldest day found to today, or\n"
+    "for N days from --from. --days without --from tells what tonight's\n"
+    "'history compress --days N' would take. Colours on a terminal unless\n"
+    "NO_COLOR is set. For tests, TARNZIP_TEST_NOW=SECONDS (since 1970) fixes\n"
+    "\"now\".\n\n"
     "  --group G     only group G, 0 to 255, written as the file names show it\n"
     "                (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
     "                is hexadecimal, digits alone are decimal\n"
@@ -66,6 +77,18 @@ const char VERIFY_HELP[] =
     "  -h, --help    this text\n"
     "  --version     the version\n\n" TOOL_EXIT_HELP
     "verify exits with 1 when an archive is damaged, stale or unreadable.\n";
+
+// "Now" as TARNZIP_TEST_NOW gives it (seconds since 1970), so that a test's
+// view holds on any day; the clock without it.
+int64_t StatusNow()
+{
+    const char* pszNow = std::getenv("TARNZIP_TEST_NOW");
+    if (!pszNow || !*pszNow)
+        return HISTORY_NOW_CLOCK;
+    char* pszEnd = nullptr;
+    const long long nNow = std::strtoll(pszNow, &pszEnd, 10);
+    return *pszEnd ? HISTORY_NOW_CLOCK : (int64_t)nNow;
+}
 
 const char* ScanProblem(HistoryScanResult nResult)
 {
@@ -113,6 +136,7 @@ int RunHistoryViewCommand(const ToolArgs& args)
     const TzString from = TzFromUtf8(view.m_from);
     HistoryFolderOptions options;
     options.nGroup = view.m_nGroup;
+    options.nNow = StatusNow();
     if (bFrom) {
         options.pszFrom = from.c_str();
         options.nRangeDays = view.m_nDays;
@@ -143,7 +167,7 @@ int RunHistoryViewCommand(const ToolArgs& args)
         return TOOL_EXIT_OK;
     }
 
-    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history);
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history, folder.c_str());
     HistoryVerifyOptions verify;
     verify.nJobs = (UINT)view.m_nJobs;
     CProgressLine line(view.m_bQuiet ? PROGRESS_NEVER : view.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);

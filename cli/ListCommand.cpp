@@ -1,7 +1,9 @@
 // tarnzip list (and info): one table of what each file is, as its header
 // says, with a totals row for several files.
+#include "cli/FolderWalk.h"
 #include "cli/ToolCommand.h"
 #include "cli/ToolJson.h"
+#include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "cli/ToolStreams.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-const char LIST_USAGE[] = "usage: tarnzip list [-H] [--json] FILE...\n";
+const char LIST_USAGE[] = "usage: tarnzip list [-Hrv] [--json] FILE...\n";
 const char LIST_HELP[] =
     "Shows for each file its codec, the size of the file (compressed), the size\n"
     "of its data (expanded) and the ratio compressed/expanded in percent, as the\n"
@@ -24,6 +26,9 @@ const char LIST_HELP[] =
     "shown quoted. \"tarnzip info\" is the same command. FILE - reads all of\n"
     "standard input first, for its size.\n\n"
     "  -H, --human-readable  sizes in KiB, MiB, GiB\n"
+    "  -r, --recursive       list the files named like containers (.tz, .hsz)\n"
+    "                        below each folder named; links are not followed\n"
+    "  -v, --verbose         name each file skipped by -r\n"
     "      --json            one JSON document on stdout instead of the table\n"
     "  -h, --help            this text\n"
     "      --version         the version\n\n" TOOL_EXIT_HELP;
@@ -132,20 +137,26 @@ tarnzip::Header StandardInputHeader()
 int RunListCommand(const ToolArgs& args)
 {
     CToolParser parser("list", LIST_USAGE, LIST_HELP);
-    bool bHuman = false, bJson = false;
+    bool bHuman = false, bJson = false, bRecursive = false, bVerbose = false;
     std::vector<std::string> files;
     CLI::App& app = parser.App();
     app.add_flag("-H,--human-readable", bHuman);
     app.add_flag("--json", bJson);
+    app.add_flag("-r,--recursive", bRecursive);
+    app.add_flag("-v,--verbose", bVerbose);
     app.add_option("files", files);
     int nExit;
     if (!parser.Parse(args, &nExit))
         return nExit;
     if (files.empty())
         return parser.UsageError("name the files to list");
+    bool bNoMatch = false;
+    files = ExpandFileOperands(files, &bNoMatch);
+    bool bWalkFailed = false;
+    files = ContainerOperands(files, bRecursive, bVerbose && !bJson, &bWalkFailed);
 
     std::vector<ListRow> rows;
-    bool bAllRead = true;
+    bool bAllRead = !bNoMatch && !bWalkFailed;
     for (const std::string& operand : files) {
         const bool bStdin = operand == STDIO_NAME;
         const std::string file = bStdin ? STDIN_LABEL : operand;

@@ -60,6 +60,21 @@ int TzProgramMain(int argc, char** argv)
         return TOOL_EXIT_USAGE;
     }
     std::string name = argv[1];
+    if (name == "help" && argc > 2) {
+        // tarnzip help COMMAND [SUBCOMMAND] is tarnzip COMMAND [SUBCOMMAND] --help.
+        name = argv[2];
+        for (const auto& letter : g_letters)
+            if (name == letter.pszOption)
+                name = letter.pszCommand;
+        ToolArgs args(argv + 3, argv + argc);
+        args.push_back("--help");
+        for (const ToolCommand& command : g_commands)
+            if (name == command.pszName)
+                return command.pfnRun(args);
+        ToolError("no help for '" + name + "': it is no command");
+        PrintUsage(stderr);
+        return TOOL_EXIT_USAGE;
+    }
     if (name == "-h" || name == "--help" || name == "help") {
         PrintUsage(stdout);
         return TOOL_EXIT_OK;

@@ -1,9 +1,11 @@
 // tarnzip test: reads every container through to its end, writing nothing,
 // and says for each whether it is whole.
+#include "cli/FolderWalk.h"
 #include "cli/ProgressLine.h"
 #include "cli/TestCommand.h"
 #include "cli/ToolCommand.h"
 #include "cli/ToolJson.h"
+#include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "cli/ToolStreams.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-const char TEST_USAGE[] = "usage: tarnzip test [-qv] [--json] [--progress] FILE...\n";
+const char TEST_USAGE[] = "usage: tarnzip test [-qrv] [--json] [--progress] FILE...\n";
 const char TEST_HELP[] =
     "Reads each container through to its end without writing anything, and\n"
     "says whether it is whole: the payload ends where the header says, the end\n"
@@ -22,7 +24,10 @@ const char TEST_HELP[] =
     "FILE - reads standard input.\n"
     "The format holds no checksum: test proves the structure, not the content.\n\n"
     "  -q, --quiet     print only the files that fail\n"
-    "  -v, --verbose   also print codec and sizes of each whole container\n"
+    "  -r, --recursive test the files named like containers (.tz, .hsz) below\n"
+    "                  each folder named; links are not followed\n"
+    "  -v, --verbose   also print codec and sizes of each whole container, and\n"
+    "                  each file skipped by -r\n"
     "      --json      one JSON document on stdout instead of lines\n"
     "      --progress  show the progress line even off a terminal\n"
     "  -h, --help      this text\n"
@@ -62,11 +67,12 @@ nlohmann::ordered_json CheckJson(const std::string& name, const tarnzip::CheckRe
 int RunTestCommand(const ToolArgs& args)
 {
     CToolParser parser("test", TEST_USAGE, TEST_HELP);
-    bool bQuiet = false, bVerbose = false, bJson = false, bProgress = false;
+    bool bQuiet = false, bVerbose = false, bJson = false, bProgress = false, bRecursive = false;
     std::vector<std::string> files;
     CLI::App& app = parser.App();
     app.add_flag("-q,--quiet", bQuiet);
     app.add_flag("-v,--verbose", bVerbose);
+    app.add_flag("-r,--recursive", bRecursive);
     app.add_flag("--json", bJson);
     app.add_flag("--progress", bProgress);
     app.add_option("files", files);
@@ -75,6 +81,10 @@ int RunTestCommand(const ToolArgs& args)
         return nExit;
     if (files.empty())
         return parser.UsageError("name the files to test");
+    bool bNoMatch = false;
+    files = ExpandFileOperands(files, &bNoMatch);
+    bool bWalkFailed = false;
+    files = ContainerOperands(files, bRecursive, bVerbose && !bQuiet && !bJson, &bWalkFailed);
 
     CProgressLine line(bQuiet ? PROGRESS_NEVER : bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
@@ -118,5 +128,5 @@ int RunTestCommand(const ToolArgs& args)
     }
     if (bJson)
         PrintJson({{"files", entries}, {"failed", nFailed}});
-    return nFailed ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;
+    return nFailed || bNoMatch || bWalkFailed ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;
 }

@@ -5,6 +5,7 @@
 #include "transcode/Transcode.h"
 
 #include <cstdio>
+#include <cstring>
 
 void ToolError(const std::string& text)
 {
@@ -80,13 +81,45 @@ std::string Escape(const std::string& name, bool* pbPlain)
     return out;
 }
 
+// The name for cmd: nothing there escapes, so what cannot be shown is
+// replaced, and quotes go around what cmd would split or read itself.
+std::string ForCmd(const std::string& name)
+{
+    std::string out;
+    bool bQuote = name.empty();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    const size_t n = name.size();
+    for (size_t i = 0; i < n;) {
+        uint32_t nCode = 0;
+        size_t nLength = Utf8Sequence(p + i, n - i, &nCode);
+        if (nLength == 0 || (nCode >= 0xD800 && nCode <= 0xDFFF) || nCode < 0x20 || nCode == 0x7F ||
+            (nCode >= 0x80 && nCode < 0xA0)) {
+            out += "\xEF\xBF\xBD";
+            i += nLength ? nLength : 1;
+            continue;
+        }
+        if (nCode < 0x80 && std::strchr(" &()[]{}^=;!'+,`~%|<>", (int)nCode))
+            bQuote = true;
+        out.append(name, i, nLength);
+        i += nLength;
+    }
+    return bQuote ? "\"" + out + "\"" : out;
+}
+
 } // namespace
 
-std::string DisplayName(const std::string& name)
+std::string DisplayName(const std::string& name, TzNameQuoting nQuoting)
 {
+    if (nQuoting == TZ_QUOTE_CMD)
+        return ForCmd(name);
     bool bPlain;
     std::string escaped = Escape(name, &bPlain);
     return bPlain ? escaped : "'" + escaped + "'";
+}
+
+std::string DisplayName(const std::string& name)
+{
+    return DisplayName(name, TzShellQuoting());
 }
 
 std::string DisplayName(const TzString& name)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/ToolCommand.h"
+#include "platform/ShellOperands.h"
 #include "platform/Text.h"
 
 #include <cstdint>
@@ -13,12 +14,18 @@
 struct TranscodeResult;
 class CContainerCheck;
 
-// A file name as the user can read it: as it is when it holds only plain
-// printable characters, else in single quotes with \\, \', \t, \n and \xNN
-// for control bytes and for bytes that are not UTF-8 (also when they reach
-// us as the lone surrogates U+DC80..U+DCFF that stand for such bytes).
+// A file name as the user can read it and type it again at the system's
+// prompt (TzShellQuoting). For a POSIX shell: as it is when it holds only
+// plain printable characters, else in single quotes with \\, \', \t, \n
+// and \xNN for control bytes and for bytes that are not UTF-8 (also when
+// they reach us as the lone surrogates U+DC80..U+DCFF that stand for such
+// bytes). For cmd: backslashes as they are, the name in double quotes when
+// it holds a space or a character cmd gives a meaning, and U+FFFD for a
+// character no name can show (a control character, a lone surrogate).
 std::string DisplayName(const std::string& name);
 std::string DisplayName(const TzString& name);
+std::string DisplayName(const std::string& name, TzNameQuoting nQuoting);
+
 // The operand that stands for standard input or output, and the names the
 // streams go by in messages.
 constexpr char STDIO_NAME[] = "-";

@@ -2,6 +2,7 @@
 
 #include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
+#include "codec/HandleChannel.h"
 #include "codec/LzwFile.h"
 
 #include <algorithm>
@@ -66,17 +67,17 @@ ContainerVerdict CContainerCheck::Run(const WCHAR* pszPath, CONTAINER_PROGRESS_P
 ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
                                         CONTAINER_DATA_PROC pfnData)
 {
+    // One handle tells the length and the magic and is read through: the
+    // file is opened once.
     CFileException error;
-    {
-        CFile file;
-        if (!file.Open(pszPath, CFile::modeRead, &error)) {
-            m_lOsError = error.m_lOsError;
-            return CONTAINER_UNREADABLE;
-        }
-        m_nFileBytes = file.GetLength();
-        file.Close();
+    CFile file;
+    if (!file.Open(pszPath, CFile::modeRead, &error)) {
+        m_lOsError = error.m_lOsError;
+        return CONTAINER_UNREADABLE;
     }
-    m_nType = DetectCompressionType(pszPath);
+    m_nFileBytes = file.GetLength();
+    CHandleChannel handle(file);
+    m_nType = handle.DetectType(pszPath);
     if (!IsCompressedType(m_nType))
         return CONTAINER_NOT_CONTAINER;
     if (m_nFileBytes < COMPRESS_HEADER_SIZE)
@@ -85,11 +86,11 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
     std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, nullptr, m_nType));
     if (!reader)
         throw CFileException(CFileException::genericException, 0, nullptr);
+    reader->AttachChannel(&handle);
     if (!reader->Open(pszPath, CFile::modeRead, &error)) {
         m_lOsError = error.m_lOsError;
         return CONTAINER_UNREADABLE;
     }
-    // Changed since it was looked at: the reader's type is what counts.
     if (reader->m_nCompressionType != m_nType)
         return CONTAINER_UNREADABLE;
     const ContainerVerdict nBegun = Begin(*reader, m_nFileBytes);

@@ -28,8 +28,8 @@ _tarnzip()
     expand | -d)
         options="-o --output -c --stdout -f --force --rm -k --keep -r --recursive -T --threads -q --quiet
             -v --verbose --progress -h --help --version" ;;
-    test | -t) options="-q --quiet -v --verbose --json --progress -h --help --version" ;;
-    list | info | -l) options="-H --human-readable --json -h --help --version" ;;
+    test | -t) options="-q --quiet -r --recursive -v --verbose --json --progress -h --help --version" ;;
+    list | info | -l) options="-H --human-readable -r --recursive -v --verbose --json -h --help --version" ;;
     history)
         if [ "$COMP_CWORD" -eq 2 ]; then
             mapfile -t COMPREPLY < <(compgen -W "compress expand status verify --help --version" -- "$cur")

@@ -5,10 +5,29 @@
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
+#include "platform/System.h"
+
+#include <atomic>
 
 namespace {
 
 constexpr size_t HISTORY_PATTERN_CHARS = 64;
+
+// A history file on its way to deletion is first moved to a hidden name of
+// its own, ".NAME.<process>-<count>.tarnzip-aside"; should its name be taken
+// when it has to go back, it stays as "NAME.<process>-<count>.tarnzip-kept".
+const WCHAR HISTORY_ASIDE_SUFFIX[] = TZTEXT(".tarnzip-aside");
+const WCHAR HISTORY_KEPT_SUFFIX[] = TZTEXT(".tarnzip-kept");
+constexpr size_t HISTORY_TAG_CHARS = 18; // ".xxxxxxxx-xxxxxxxx"
+std::atomic<unsigned> g_nAsideCount {0};
+
+void AsideNames(const WCHAR* pszFolder, const WCHAR* pszName, TzString* pAside, TzString* pKept)
+{
+    WCHAR szTag[32];
+    TzFormat(szTag, 32, ".%08x-%08x", (unsigned)TzProcessId(), g_nAsideCount.fetch_add(1) + 1);
+    *pAside = TzString(pszFolder) + TZTEXT(".") + pszName + szTag + HISTORY_ASIDE_SUFFIX;
+    *pKept = TzString(pszFolder) + pszName + szTag + HISTORY_KEPT_SUFFIX;
+}
 
 HistoryJobResult Stop(CHistoryObserver* pObserver, HistoryStopReason nReason, const WCHAR* pszDetail)
 {
@@ -78,7 +97,10 @@ BOOL PrepareFolder(HistoryJobRecord& job)
 }
 
 // A writer that was killed leaves its temporary file; none takes a day.
-// Only the temporary files of history files go, and only regular files.
+// Only the temporary files of history files go, and only regular files. A
+// compression writes the archive under a temporary name of its own first,
+// so a temporary name may stand for another ("X.hsz.<tag>.tarnzip-partial"
+// twice over).
 void RemoveStaleTemporaryFiles(const WCHAR* pszFolder)
 {
     const int64_t nLimit = (TzCurrentTime() - HISTORY_DAY_SECONDS) * 1000000000;
@@ -87,8 +109,11 @@ void RemoveStaleTemporaryFiles(const WCHAR* pszFolder)
         return;
     do {
         TzString target, other;
-        if (!TranscodeTempTarget(search.GetFileName(), &target) ||
-            !(ChangeHistoryExtension(target.c_str(), HISTORY_EXT_PLAIN, HISTORY_EXT_PLAIN, &other) ||
+        if (!TranscodeTempTarget(search.GetFileName(), &target))
+            continue;
+        while (TranscodeTempTarget(target.c_str(), &other))
+            target = other;
+        if (!(ChangeHistoryExtension(target.c_str(), HISTORY_EXT_PLAIN, HISTORY_EXT_PLAIN, &other) ||
               ChangeHistoryExtension(target.c_str(), HISTORY_EXT_COMPRESSED, HISTORY_EXT_COMPRESSED, &other)))
             continue;
         const TzString path = TzString(pszFolder) + search.GetFileName();
@@ -98,19 +123,80 @@ void RemoveStaleTemporaryFiles(const WCHAR* pszFolder)
     } while (search.FindNext());
 }
 
-// Deletes the history file if it is still the one compressed: the same
-// file, not written to nor cut since it was opened, and no link.
-void DeleteIfUnchanged(const TzString& source, const TzFileInfo& compressed, HistoryFileEvent& event)
+// A compression killed between moving a history file aside and deleting or
+// moving it back leaves it under its hidden name: it goes back under its
+// own name (or, that taken, the visible kept name), never away. A job at
+// work on the same folder meanwhile then fails to delete it and reports so.
+void RecoverAsideHistoryFiles(const WCHAR* pszFolder)
 {
-    TzFileInfo now;
-    if (!TzGetFileInfo(source.c_str(), &now, FALSE) || !TzSameFileState(now, compressed)) {
-        event.nOutcome = HISTORY_FAILED;
-        event.nKeep = HISTORY_KEEP_CHANGED;
+    CFileSearch search;
+    if (!search.FindFirst((TzString(pszFolder) + TZTEXT(".*") + HISTORY_ASIDE_SUFFIX).c_str()))
         return;
-    }
-    event.nOutcome = HISTORY_DONE;
-    if (!TzDeleteFile(source.c_str()))
+    const size_t nSuffix = TzStrLen(HISTORY_ASIDE_SUFFIX);
+    do {
+        const TzString name = search.GetFileName();
+        if (name.size() <= 1 + HISTORY_TAG_CHARS + nSuffix)
+            continue;
+        const TzString original = name.substr(1, name.size() - 1 - HISTORY_TAG_CHARS - nSuffix);
+        const TzString tag = name.substr(1 + original.size(), HISTORY_TAG_CHARS);
+        TzString same;
+        if (tag[0] != '.' || !ChangeHistoryExtension(original.c_str(), HISTORY_EXT_PLAIN, HISTORY_EXT_PLAIN, &same))
+            continue;
+        const TzString aside = TzString(pszFolder) + name;
+        TzFileInfo info;
+        if (!TzGetFileInfo(aside.c_str(), &info, FALSE) || info.nKind != TZ_FILE_REGULAR)
+            continue;
+        if (!TzRenameNoReplace(aside.c_str(), (TzString(pszFolder) + original).c_str()) &&
+            TzIsExistsError(TzLastOsError()))
+            TzRenameNoReplace(aside.c_str(), (TzString(pszFolder) + original + tag + HISTORY_KEPT_SUFFIX).c_str());
+    } while (search.FindNext());
+}
+
+// Deletes the history file if it is still the one compressed (the same
+// file, not written to nor cut since it was opened, and no link) and no
+// other program holds it open.
+void DeleteIfUnchanged(const WCHAR* pszFolder, const TzString& source, const TzFileInfo& compressed,
+                       HistoryFileEvent& event, TzString* pKept)
+{
+    TzString aside;
+    AsideNames(pszFolder, event.pszName, &aside, pKept);
+    event.nOutcome = HISTORY_FAILED;
+    switch (TzDeleteIfUnused(source.c_str(), aside.c_str(), pKept->c_str(), compressed)) {
+    case TZ_GUARD_DONE:
+        event.nOutcome = HISTORY_DONE;
+        break;
+    case TZ_GUARD_CHANGED:
+        event.nKeep = HISTORY_KEEP_CHANGED;
+        break;
+    case TZ_GUARD_IN_USE:
+        event.nKeep = HISTORY_KEEP_IN_USE;
+        break;
+    case TZ_GUARD_MOVED:
+        event.nKeep = HISTORY_KEEP_MOVED;
+        event.pszKeptAs = pKept->c_str();
+        break;
+    case TZ_GUARD_FAILED:
+        event.nOutcome = HISTORY_DONE;
         event.lDeleteError = TzLastOsError();
+        break;
+    }
+}
+
+// Why a job keeps the archive there beside the history file.
+HistoryKeepReason ArchiveKeepReason(TranscodeArchiveVerdict nVerdict)
+{
+    switch (nVerdict) {
+    case TRANSCODE_ARCHIVE_MORE:
+        return HISTORY_KEEP_ARCHIVE_MORE;
+    case TRANSCODE_ARCHIVE_OTHER:
+        return HISTORY_KEEP_ARCHIVE_OTHER;
+    case TRANSCODE_ARCHIVE_UNUSABLE:
+        return HISTORY_KEEP_ARCHIVE_DAMAGED;
+    case TRANSCODE_ARCHIVE_CHANGED:
+        return HISTORY_KEEP_ARCHIVE_CHANGED;
+    default:
+        return HISTORY_KEEP_NONE;
+    }
 }
 
 // What a rehearsal reports of a file the job would transcode.
@@ -129,8 +215,10 @@ CHistoryTranscoder& JobTranscoder(const HistoryJobRecord& job, CHistoryTranscode
 {
     CHistoryTranscoder& transcoder = pTranscoder ? *pTranscoder : direct;
     transcoder.m_pControl = job.pControl;
-    if (!transcoder.Rehearses())
+    if (!transcoder.Rehearses()) {
         RemoveStaleTemporaryFiles(job.pszPath);
+        RecoverAsideHistoryFiles(job.pszPath);
+    }
     return transcoder;
 }
 
@@ -152,33 +240,109 @@ const WCHAR* HistoryKeepText(HistoryKeepReason nKeep)
         return TZTEXT("the existing archive holds more data; both kept");
     case HISTORY_KEEP_NOT_REGULAR:
         return TZTEXT("not a regular file (a link?); left alone");
+    case HISTORY_KEEP_ARCHIVE_OTHER:
+        return TZTEXT("the existing archive holds other data; both kept");
+    case HISTORY_KEEP_ARCHIVE_DAMAGED:
+        return TZTEXT("the existing archive is damaged or unreadable; both kept");
+    case HISTORY_KEEP_ARCHIVE_CHANGED:
+        return TZTEXT("the archive or the history file changed while they were compared; both kept");
+    case HISTORY_KEEP_IN_USE:
+        return TZTEXT("compressed, but in use by another program; kept");
+    case HISTORY_KEEP_MOVED:
+        return TZTEXT("compressed, but in use or changed, and its name was taken meanwhile; kept under another name");
     }
     return TZTEXT("");
+}
+
+namespace {
+
+// pArchive: the archive as compared; pPlain: the history file before.
+TranscodeArchiveVerdict CompareArchive(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult,
+                                       TzFileInfo* pArchive, TzFileInfo* pPlain)
+{
+    if (!TzGetFileInfo(pszSource, pPlain, TRUE))
+        return TRANSCODE_ARCHIVE_NO_PLAIN;
+    const TranscodeArchiveVerdict nVerdict = TranscodeCompareArchive(pszTarget, pszSource, pArchive);
+    if (nVerdict == TRANSCODE_ARCHIVE_MORE || nVerdict == TRANSCODE_ARCHIVE_SAME) {
+        *pResult = TranscodeResult();
+        pResult->sourceInfo = *pPlain;
+        pResult->nSourceBytes = pResult->nDataBytes = pPlain->nSize;
+        pResult->nTargetBytes = pArchive->nSize;
+    }
+    return nVerdict;
+}
+
+BOOL FailPlacing(TranscodeResult* pResult, const WCHAR* pszTarget, long lOsError)
+{
+    pResult->nFailure = TRANSCODE_WRITE;
+    pResult->strPath = pszTarget;
+    pResult->lOsError = lOsError;
+    return FALSE;
+}
+
+} // namespace
+
+bool HistoryVerdictCompresses(TranscodeArchiveVerdict nVerdict)
+{
+    return nVerdict == TRANSCODE_ARCHIVE_LESS || nVerdict == TRANSCODE_ARCHIVE_NONE ||
+           nVerdict == TRANSCODE_ARCHIVE_NOT_FILE || nVerdict == TRANSCODE_ARCHIVE_NO_PLAIN;
 }
 
 TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
 {
     TzFileInfo archive, plain;
-    if (!TzGetFileInfo(pszTarget, &archive, FALSE) || archive.nKind != TZ_FILE_REGULAR ||
-        !TzGetFileInfo(pszSource, &plain, TRUE))
-        return TRANSCODE_ARCHIVE_UNUSABLE;
-    const TranscodeArchiveVerdict nVerdict = TranscodeCompareArchive(pszTarget, pszSource);
-    if (nVerdict == TRANSCODE_ARCHIVE_MORE || nVerdict == TRANSCODE_ARCHIVE_SAME) {
-        *pResult = TranscodeResult();
-        pResult->sourceInfo = plain;
-        pResult->nSourceBytes = pResult->nDataBytes = plain.nSize;
-        pResult->nTargetBytes = archive.nSize;
-    }
-    return nVerdict;
+    return CompareArchive(pszSource, pszTarget, pResult, &archive, &plain);
 }
 
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                          TranscodeResult* pResult, CTranscodeControl* pControl)
 {
-    *pVerdict = CompareHistoryArchive(pszSource, pszTarget, pResult);
-    if (*pVerdict == TRANSCODE_ARCHIVE_MORE || *pVerdict == TRANSCODE_ARCHIVE_SAME)
+    TzFileInfo archive, plain;
+    *pVerdict = CompareArchive(pszSource, pszTarget, pResult, &archive, &plain);
+    if (!HistoryVerdictCompresses(*pVerdict))
         return FALSE;
-    return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult, 1, TRANSCODE_REPLACE, pControl);
+    // A link is replaced as a name, and a folder or device refused, as
+    // every destination is.
+    if (*pVerdict == TRANSCODE_ARCHIVE_NOT_FILE)
+        return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult, 1, TRANSCODE_REPLACE, pControl);
+    // Written in full under a name of its own, then put in place only under
+    // the rule the comparison gave: into a free name, or over the archive
+    // compared and no other.
+    const TzString stage = TranscodeTempPath(pszTarget);
+    if (!TranscodeFileEx(pszSource, stage.c_str(), COMPRESS_LZW, pResult, 1, TRANSCODE_REPLACE, pControl)) {
+        if (pResult->strPath == stage)
+            pResult->strPath = pszTarget;
+        return FALSE;
+    }
+    const TzFileInfo& read = pResult->sourceInfo;
+    if (*pVerdict == TRANSCODE_ARCHIVE_LESS && (!TzSameFile(read, plain) || read.nSize < plain.nSize)) {
+        TzDeleteFile(stage.c_str());
+        *pVerdict = TRANSCODE_ARCHIVE_CHANGED;
+        return FALSE;
+    }
+    if (*pVerdict == TRANSCODE_ARCHIVE_LESS) {
+        switch (TzReplaceIfUnchanged(stage.c_str(), pszTarget, archive)) {
+        case TZ_GUARD_DONE:
+            return TRUE;
+        case TZ_GUARD_FAILED:
+            // The temporary name may hold the archive now: it stays for the
+            // jobs' cleanup.
+            return FailPlacing(pResult, pszTarget, TzLastOsError());
+        default:
+            TzDeleteFile(stage.c_str());
+            *pVerdict = TRANSCODE_ARCHIVE_CHANGED;
+            return FALSE;
+        }
+    }
+    if (TzRenameNoReplace(stage.c_str(), pszTarget))
+        return TRUE;
+    const long lOsError = TzLastOsError();
+    TzDeleteFile(stage.c_str());
+    if (TzIsExistsError(lOsError)) {
+        *pVerdict = TRANSCODE_ARCHIVE_CHANGED;
+        return FALSE;
+    }
+    return FailPlacing(pResult, pszTarget, lOsError);
 }
 
 HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
@@ -243,16 +407,18 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
         }
         // TRUE means the compressed file is complete, on the disk and under
         // its final name; only then may the history file go.
-        TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
+        TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_NONE;
         const BOOL bOk = pTranscoder->Compress(source.c_str(), target.c_str(), &nVerdict, &result);
-        // History files only grow during their day: a shorter one is not
-        // the newer truth, and the archive stays with it.
-        if (nVerdict == TRANSCODE_ARCHIVE_MORE)
-            event.nKeep = HISTORY_KEEP_ARCHIVE_MORE;
-        else if ((bOk || nVerdict == TRANSCODE_ARCHIVE_SAME) && bRehearse)
+        // History files only grow during their day: an archive is replaced
+        // only by a history file that begins with all it holds, and one that
+        // cannot be judged stays with it.
+        event.nKeep = ArchiveKeepReason(nVerdict);
+        const bool bInPlace = event.nKeep == HISTORY_KEEP_NONE && (bOk || nVerdict == TRANSCODE_ARCHIVE_SAME);
+        TzString kept;
+        if (bInPlace && bRehearse)
             Rehearsed(event, nVerdict == TRANSCODE_ARCHIVE_SAME);
-        else if (bOk || nVerdict == TRANSCODE_ARCHIVE_SAME)
-            DeleteIfUnchanged(source, result.sourceInfo, event);
+        else if (bInPlace)
+            DeleteIfUnchanged(job.pszPath, source, result.sourceInfo, event, &kept);
         Report(pObserver, event);
     } while (search.FindNext());
     search.Close();

@@ -55,6 +55,13 @@ enum HistoryKeepReason {
     HISTORY_KEEP_CHANGED,      // written to, cut or replaced while it was compressed
     HISTORY_KEEP_ARCHIVE_MORE, // the compressed file there is whole and holds more data
     HISTORY_KEEP_NOT_REGULAR,  // the name is a link (or something else): never read nor deleted
+    // The compressed file there stays too, unchanged:
+    HISTORY_KEEP_ARCHIVE_OTHER,   // it is whole and holds data the history file does not begin with
+    HISTORY_KEEP_ARCHIVE_DAMAGED, // it is not a whole container, or cannot be read
+    HISTORY_KEEP_ARCHIVE_CHANGED, // it changed (or appeared) while it was compared or replaced
+    // Compressed, and the history file stays:
+    HISTORY_KEEP_IN_USE, // another program holds it open (or no check could tell)
+    HISTORY_KEEP_MOVED,  // in use or changed, and its name was taken meanwhile: kept as pszKeptAs
 };
 
 // The user's text for a reason ("changed while it was compressed; kept").
@@ -79,6 +86,7 @@ struct HistoryFileEvent {
     const TranscodeResult* pResult = nullptr;    // done or failed: what the transcoder did
     long lDeleteError = 0;                       // compressed, but the history file could not be deleted
     HistoryKeepReason nKeep = HISTORY_KEEP_NONE; // failed: kept for this reason (pResult may tell of success)
+    const WCHAR* pszKeptAs = nullptr;            // HISTORY_KEEP_MOVED: the history file's full path now
     // A rehearsal: nothing was written nor deleted, and HISTORY_DONE is what
     // the job would do: write the target (replacing the file there when
     // bReplaces; not at all when bArchiveSame) and, for compression, then
@@ -100,18 +108,24 @@ public:
 };
 
 // One history file's compression, short of deleting it. A compressed file
-// already under the target's name that is whole and holds more data than
-// the history file (*pVerdict TRANSCODE_ARCHIVE_MORE), or exactly its bytes
-// (TRANSCODE_ARCHIVE_SAME, pResult->sourceInfo then describing the history
-// file as compared), is left as it is and FALSE returned; otherwise as
-// TranscodeFileEx into the target.
+// under the target's name is replaced only when it is whole and the history
+// file begins with every byte it holds (TRANSCODE_ARCHIVE_LESS), and only
+// if it is still the file compared when the new one takes its place. Any
+// other file there is left as it is and FALSE returned, *pVerdict telling
+// why (TRANSCODE_ARCHIVE_SAME: it holds exactly the history file's bytes,
+// pResult->sourceInfo then describing the history file as compared;
+// TRANSCODE_ARCHIVE_CHANGED also when the history file was replaced or cut
+// between the comparison and the compression). With nothing there, or a
+// link or other non-file there, as TranscodeFileEx into the target, except
+// that a file appearing there meanwhile is never replaced.
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                          TranscodeResult* pResult, CTranscodeControl* pControl = nullptr);
 // The part of CompressHistoryFile that only looks: how the compressed file
-// under the target's name compares with the history file
-// (TRANSCODE_ARCHIVE_UNUSABLE also when there is none); for MORE and SAME,
-// pResult as CompressHistoryFile leaves it.
+// under the target's name compares with the history file; for MORE and
+// SAME, pResult as CompressHistoryFile leaves it.
 TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult);
+// Whether CompressHistoryFile transcodes for a verdict (else it keeps both).
+bool HistoryVerdictCompresses(TranscodeArchiveVerdict nVerdict);
 
 // One compressed history file's expansion: HISTORY_SKIPPED, with nothing
 // written, when the history file is there already or appears before the
@@ -153,14 +167,17 @@ constexpr int64_t HISTORY_NOW_CLOCK = INT64_MIN;
 // Compresses every history file of the folder whose date is more than nDays
 // days before now into a compressed history file of the same name, and
 // deletes the history file once that is in place, if it is still the file
-// that was compressed (same file, size and time). HISTORY_JOB_DONE when the
+// that was compressed (same file, size and time) and no other program holds
+// it open (TzDeleteIfUnused). HISTORY_JOB_DONE when the
 // folder was searched, HISTORY_JOB_STOPPED (nothing touched) for days 0 or
 // negative, a group above 255 or an unusable folder.
 HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pObserver = nullptr,
                                      int64_t nNow = HISTORY_NOW_CLOCK, CHistoryTranscoder* pTranscoder = nullptr);
 
 // Both jobs first remove the temporary files of history files that a killed
-// writer left in the folder more than a day ago.
+// writer left in the folder more than a day ago, and move back under its
+// name a history file that a killed compression left aside
+// (".NAME.<tag>.tarnzip-aside", hidden from the searches).
 //
 // Expands the compressed history files of nDays days from the start date
 // into history files that are not there yet; the compressed files stay.

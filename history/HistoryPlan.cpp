@@ -14,7 +14,7 @@ public:
     {
         Rehearse(pszSource, pszTarget, pResult);
         *pVerdict = CompareHistoryArchive(pszSource, pszTarget, pResult);
-        return *pVerdict != TRANSCODE_ARCHIVE_MORE && *pVerdict != TRANSCODE_ARCHIVE_SAME;
+        return HistoryVerdictCompresses(*pVerdict);
     }
     HistoryOutcome Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult) override
     {

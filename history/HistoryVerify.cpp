@@ -2,7 +2,10 @@
 
 #include "platform/CriticalSection.h"
 #include "transcode/ArchiveComparison.h"
+#include "history/HistoryNames.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 #include "platform/System.h"
 #include "platform/WinThread.h"
 
@@ -23,6 +26,12 @@ void VerifyItem(const TzString& folder, HistoryVerifyItem& item)
 {
     const TzString archivePath = folder + item.strArchive;
     const TzString plainPath = folder + item.strPlain;
+    TzFileInfo archive;
+    if (TzGetFileInfo(archivePath.c_str(), &archive, FALSE) && archive.nKind != TZ_FILE_REGULAR) {
+        item.nOutcome = HISTORY_VERIFY_NOT_FILE;
+        item.nKind = archive.nKind == TZ_FILE_LINK ? TZ_FILE_LINK : TZ_FILE_OTHER;
+        return;
+    }
     CArchiveComparison comparison;
     if (!item.strPlain.empty()) {
         if (!comparison.OpenPlain(plainPath.c_str()))
@@ -42,12 +51,14 @@ void VerifyItem(const TzString& folder, HistoryVerifyItem& item)
         return;
     if (comparison.m_bPlainFailed)
         return Unreadable(item, plainPath, comparison.m_lPlainError);
-    if (item.check.m_nDataBytes != item.nPlainBytes) {
-        item.nOutcome = HISTORY_VERIFY_STALE;
-        item.nDifferAt = std::min<uint64_t>(item.check.m_nDataBytes, item.nPlainBytes);
-    } else if (comparison.m_bDiffers) {
+    if (comparison.m_bDiffers) {
         item.nOutcome = HISTORY_VERIFY_STALE;
         item.nDifferAt = comparison.m_nDifferAt;
+    } else if (comparison.HoldsMore()) {
+        item.nOutcome = HISTORY_VERIFY_MORE;
+    } else if (comparison.HoldsLess()) {
+        item.nOutcome = HISTORY_VERIFY_STALE;
+        item.nDifferAt = item.check.m_nDataBytes;
     }
 }
 
@@ -99,7 +110,25 @@ private:
 
 } // namespace
 
-std::vector<HistoryVerifyItem> PlanHistoryVerify(const CHistoryFolder& folder)
+namespace {
+
+// A compressed history file's name as the jobs' searches take it.
+bool IsArchiveName(const WCHAR* pszName, void*)
+{
+    TzString same;
+    return TzStrLen(pszName) == 12 &&
+           ChangeHistoryExtension(pszName, HISTORY_EXT_COMPRESSED, HISTORY_EXT_COMPRESSED, &same);
+}
+
+int HexValue(WCHAR c)
+{
+    c = TzToUpper(c);
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+} // namespace
+
+std::vector<HistoryVerifyItem> PlanHistoryVerify(const CHistoryFolder& folder, const WCHAR* pszFolder)
 {
     std::vector<HistoryVerifyItem> items;
     for (const HistoryGroupDays& group : folder.GetGroups())
@@ -116,6 +145,23 @@ std::vector<HistoryVerifyItem> PlanHistoryVerify(const CHistoryFolder& folder)
             item.nPlainBytes = day.nPlainBytes;
             items.push_back(std::move(item));
         }
+    std::vector<TzFolderEntry> others;
+    if (!pszFolder || !TzListNotFiles(pszFolder, &others, IsArchiveName))
+        return items;
+    std::sort(others.begin(), others.end(),
+              [](const TzFolderEntry& a, const TzFolderEntry& b) { return a.strName < b.strName; });
+    for (const TzFolderEntry& entry : others) {
+        if (std::any_of(items.begin(), items.end(),
+                        [&](const HistoryVerifyItem& item) { return item.strArchive == entry.strName; }))
+            continue;
+        HistoryVerifyItem item;
+        const WCHAR* pszName = entry.strName.c_str();
+        const int nHigh = HexValue(pszName[0]), nLow = HexValue(pszName[1]);
+        item.nGroup = nHigh < 0 || nLow < 0 ? -1 : nHigh * 16 + nLow;
+        item.date = DateFromHistoryName(pszName);
+        item.strArchive = entry.strName;
+        items.push_back(std::move(item));
+    }
     return items;
 }
 

@@ -1,7 +1,9 @@
 // Verification of a history folder's compressed history files: each is
 // tested through to its end, and where the day's history file is there too,
-// the two must hold the same data; an archive that differs is stale (made
-// from the file before it last changed).
+// the two must hold the same data; an archive that differs, or holds less,
+// is stale (made from the file before it last changed), and one that holds
+// all of the history file's data and more is told apart. A name that is a
+// link, pipe or device is reported, never opened.
 //
 // Files are tested several at a time; each file is read once, and the
 // results come in the order of the plan whatever the threads did.
@@ -18,7 +20,10 @@ enum HistoryVerifyOutcome {
     HISTORY_VERIFY_DAMAGED,    // the archive fails its test; check tells how
     HISTORY_VERIFY_STALE,      // whole, but its data is not the history file's
     HISTORY_VERIFY_UNREADABLE, // a file could not be read; strPath and lOsError tell (the archive: check)
+    HISTORY_VERIFY_MORE,       // whole, and holds all of the history file's data and more after it
+    HISTORY_VERIFY_NOT_FILE,   // the archive's name is a link, pipe or device: nKind tells; not opened
 };
+constexpr int HISTORY_VERIFY_OUTCOMES = 6;
 
 struct HistoryVerifyItem {
     int nGroup = 0;
@@ -31,6 +36,7 @@ struct HistoryVerifyItem {
     HistoryVerifyOutcome nOutcome = HISTORY_VERIFY_WHOLE;
     CContainerCheck check;
     uint64_t nDifferAt = 0; // stale: the first byte that differs, or the shorter size
+    UINT nKind = 0;         // not a file: TZ_FILE_LINK or TZ_FILE_OTHER
     TzString strPath;       // unreadable: the file
     long lOsError = 0;
 };
@@ -56,8 +62,11 @@ struct HistoryVerifyOptions {
     void* pStopContext = nullptr;
 };
 
-// Every compressed history file of the folder's range, by group and day.
-std::vector<HistoryVerifyItem> PlanHistoryVerify(const CHistoryFolder& folder);
+// Every compressed history file of the folder's range, by group and day;
+// with pszFolder (the folder scanned) then every name of a compressed history
+// file that is a link, pipe or device and not among them, which the scan
+// passes over.
+std::vector<HistoryVerifyItem> PlanHistoryVerify(const CHistoryFolder& folder, const WCHAR* pszFolder = nullptr);
 
 // Tests the planned files of the folder, filling in each item's outcome.
 // The number of items that are not whole.

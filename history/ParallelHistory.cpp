@@ -22,7 +22,7 @@ typedef HistoryJobPlan (*HISTORY_PLAN_PROC)(const HistoryJobRecord&, int64_t);
 struct CPlannedFile {
     TzString strSource;
     TzString strTarget;
-    TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_UNUSABLE;
+    TranscodeArchiveVerdict nVerdict = TRANSCODE_ARCHIVE_NONE;
     TranscodeResult result;
     BOOL bCompressed = FALSE;
     HistoryOutcome nExpanded = HISTORY_FAILED;

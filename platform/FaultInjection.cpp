@@ -83,6 +83,19 @@ void HoldForTest(unsigned nKind)
         TzSleep(1);
 }
 
+std::atomic<unsigned> g_nHookKinds {0};
+std::atomic<long> g_nHookLeft {0};
+std::atomic<void (*)()> g_pfnHook {nullptr};
+
+void RunHookAt(unsigned nKind)
+{
+    if (!(g_nHookKinds.load(std::memory_order_relaxed) & nKind) || --g_nHookLeft != 0)
+        return;
+    g_nHookKinds = 0;
+    if (void (*pfnHook)() = g_pfnHook.exchange(nullptr))
+        pfnHook();
+}
+
 void HoldIfPaused(unsigned nKind)
 {
     unsigned nKinds = g_nPauseKinds.load(std::memory_order_relaxed);
@@ -149,10 +162,18 @@ long TzFaultsFired()
     return g_nFailed;
 }
 
+void TzArmFaultHook(unsigned nKinds, long nNth, void (*pfnHook)())
+{
+    g_pfnHook = pfnHook;
+    g_nHookLeft = nNth;
+    g_nHookKinds = nKinds;
+}
+
 bool TzFaultHit(unsigned nKind, long* plOsError)
 {
     HoldForTest(nKind);
     HoldIfPaused(nKind);
+    RunHookAt(nKind);
     if (!g_bArmed.load(std::memory_order_relaxed) || !(g_nKinds & nKind))
         return false;
     long n = ++g_nCount;

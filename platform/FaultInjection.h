@@ -1,7 +1,7 @@
 // A test seam: makes the n-th file operation of chosen kinds fail with a
 // chosen error, as a full disk or a failing device would, or holds one
 // until the test lets it go. Inert until armed; the backends ask it before
-// every open, read, write, flush, rename and delete.
+// every open, read, write, flush, rename, exchange and delete.
 #pragma once
 
 enum {
@@ -11,7 +11,8 @@ enum {
     TZ_FAULT_FLUSH = 8,
     TZ_FAULT_RENAME = 16,
     TZ_FAULT_DELETE = 32,
-    TZ_FAULT_ALL = 63,
+    TZ_FAULT_EXCHANGE = 64, // a guarded replacement, before it acts
+    TZ_FAULT_ALL = 127,
 };
 
 // Counts the operations of the given kinds from now on and fails the
@@ -49,6 +50,11 @@ enum {
 };
 void TzSetRenameSupport(int nSupport);
 int TzRenameSupport();
+
+// Calls pfnHook on the thread of the nNth operation of the given kinds
+// (1-based), before that operation goes on: a test sees what a program does
+// when something happens at a known point of its work.
+void TzArmFaultHook(unsigned nKinds, long nNth, void (*pfnHook)());
 
 // For the backends: TRUE when this operation is to fail, with its error.
 bool TzFaultHit(unsigned nKind, long* plOsError);

@@ -12,6 +12,7 @@
 struct TzFolderEntry {
     TzString strName; // without the folder
     uint64_t nSize = 0;
+    UINT nKind = 0; // TzListNotFiles: TZ_FILE_LINK or TZ_FILE_OTHER (platform/File.h)
 };
 
 // Decides from the name alone whether an entry is wanted, before anything
@@ -26,3 +27,10 @@ typedef bool (*TZ_FOLDER_FILTER)(const WCHAR* pszName, void* pContext);
 // wanted entry's size (and, for a link, what it points at) once.
 BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted = nullptr,
                   void* pContext = nullptr);
+
+// What TzListFolder leaves out, folders aside: every link (not followed,
+// wherever it points) and every pipe, device or socket of the folder that
+// pfnWanted accepts, each described by itself, so that a view can report
+// them rather than pass them over. FALSE when the folder cannot be read.
+BOOL TzListNotFiles(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted = nullptr,
+                    void* pContext = nullptr);

@@ -45,5 +45,6 @@ private:
 // For programs: on an interrupt, termination or hang-up (POSIX; the console's
 // break events on Windows) the noted files are removed and the process exits
 // with 128 plus the signal's number (130, 143, 129). A file grown past the
-// process's size limit fails its write instead of ending the process.
+// process's size limit fails its write instead of ending the process, and
+// SIGIO is ignored (POSIX), so that TzDeleteIfUnused may take a lease.
 void TzRemovePendingFilesOnSignals();

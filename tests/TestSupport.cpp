@@ -106,10 +106,15 @@ ScratchFolder::ScratchFolder()
     std::vector<char> name(base.begin(), base.end());
     name.push_back(0);
 #ifdef _WIN32
-    // Unique across the test programs that CTest runs side by side.
+    // Unique across the test programs that CTest runs side by side. Process
+    // numbers come again (Wine's are small), and a killed run leaves its
+    // folders behind: only a folder made here and now is taken.
     static int nCounter = 0;
-    m_path = base.substr(0, base.size() - 6) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++nCounter);
-    std::filesystem::create_directories(m_path);
+    std::filesystem::create_directories(std::filesystem::temp_directory_path());
+    do
+        m_path = base.substr(0, base.size() - 6) + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++nCounter);
+    while (!std::filesystem::create_directory(m_path));
 #else
     m_path = mkdtemp(name.data());
 #endif

@@ -27,13 +27,18 @@ ContainerVerdict CArchiveComparison::Run(const WCHAR* pszArchive)
 void CArchiveComparison::Compare(const BYTE* pData, UINT nCount, void* pContext)
 {
     CArchiveComparison& self = *static_cast<CArchiveComparison*>(pContext);
-    if (self.m_bDiffers || self.m_bPlainFailed || self.m_check.m_nDeclaredData != self.m_nPlainBytes)
+    // The plain file as it was measured: what it gains meanwhile is not compared.
+    const uint64_t nLeft = self.m_nPlainBytes > self.m_nOffset ? self.m_nPlainBytes - self.m_nOffset : 0;
+    const UINT nWanted = (UINT)std::min<uint64_t>(nCount, nLeft);
+    if (self.m_bDiffers || self.m_bPlainFailed || nWanted == 0) {
+        self.m_nOffset += nCount;
         return; // the archive's test goes on to its end
-    self.m_buffer.resize(nCount);
+    }
+    self.m_buffer.resize(nWanted);
     size_t nGot = 0;
     try {
-        while (nGot < nCount) {
-            const UINT n = self.m_plain.Read(self.m_buffer.data() + nGot, (UINT)(nCount - nGot));
+        while (nGot < nWanted) {
+            const UINT n = self.m_plain.Read(self.m_buffer.data() + nGot, (UINT)(nWanted - nGot));
             if (n == 0)
                 break;
             nGot += n;
@@ -43,8 +48,9 @@ void CArchiveComparison::Compare(const BYTE* pData, UINT nCount, void* pContext)
         self.m_lPlainError = e.m_lOsError;
         return;
     }
+    // A plain file cut since it was measured differs where it now ends.
     const size_t nSame = (size_t)(std::mismatch(pData, pData + nGot, self.m_buffer.data()).first - pData);
-    if (nSame < nCount) {
+    if (nSame < nWanted) {
         self.m_bDiffers = true;
         self.m_nDifferAt = self.m_nOffset + nSame;
     }

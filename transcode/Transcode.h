@@ -8,6 +8,11 @@
 #include "platform/Types.h"
 
 class CTranscodeControl;
+class CTranscodeSource;
+class CTranscodeTarget;
+
+// A plain stream that goes on past the format's 32-bit sizes.
+constexpr int TRANSCODE_COPY_TOO_LARGE = 0x100;
 
 // The user's text for a failure.
 const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
@@ -30,6 +35,23 @@ BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, 
                      UINT nThreads = 1, TranscodeReplace nReplace = TRANSCODE_REPLACE,
                      CTranscodeControl* pControl = nullptr);
 
+// How TranscodeRun goes about it.
+struct TranscodeRunOptions {
+    UINT nThreads = 1; // an LZW source into a plain file: threads at once
+    TranscodeReplace nReplace = TRANSCODE_REPLACE;
+    CTranscodeControl* pControl = nullptr; // null: the process's
+    const WCHAR* pszSource = nullptr;      // the names failures concern (null: a stream or memory)
+    const WCHAR* pszTarget = nullptr;
+};
+
+// The one transcoding of every kind of source and target (TranscodeSource.h,
+// TranscodeTarget.h): the data moved by the one loop (or, for an LZW source
+// into a plain file on several threads, in runs), the source checked on the
+// same pass where it is a file, then closed, and the target completed. On a
+// failure the target leaves nothing behind.
+BOOL TranscodeRun(CTranscodeSource& source, CTranscodeTarget& target, const TranscodeRunOptions& options,
+                  TranscodeResult& result);
+
 // Temporary names end so; the part before is the destination's name and a
 // tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".
 extern const WCHAR TRANSCODE_TEMP_SUFFIX[];
@@ -42,12 +64,20 @@ BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget);
 // How an existing compressed file compares with the plain file that would
 // replace it.
 enum TranscodeArchiveVerdict {
-    TRANSCODE_ARCHIVE_UNUSABLE, // not a container, damaged, cut, or unreadable
-    TRANSCODE_ARCHIVE_LESS,     // holds fewer bytes than the plain file
-    TRANSCODE_ARCHIVE_OTHER,    // as many bytes, but other ones
+    TRANSCODE_ARCHIVE_UNUSABLE, // not a whole container (no header, cut, bytes after it, a stream that
+                                // ends before or after its header's size), or unreadable
+    TRANSCODE_ARCHIVE_LESS,     // whole, and the plain file begins with all of its data and holds more
+    TRANSCODE_ARCHIVE_OTHER,    // whole, and holds bytes the plain file does not begin with
     TRANSCODE_ARCHIVE_SAME,     // expands to the plain file's bytes
-    TRANSCODE_ARCHIVE_MORE,     // whole, and holds more bytes than the plain file
+    TRANSCODE_ARCHIVE_MORE,     // whole, and begins with all of the plain file's bytes and holds more
+    TRANSCODE_ARCHIVE_NONE,     // nothing under the archive's name
+    TRANSCODE_ARCHIVE_NOT_FILE, // a link, folder, device or pipe under the name: neither read nor judged
+    TRANSCODE_ARCHIVE_NO_PLAIN, // the plain file cannot be opened: nothing compared
+    TRANSCODE_ARCHIVE_CHANGED,  // replaced, written to or cut while it was compared (or after: the job
+                                // checks it once more as it replaces it)
 };
-// Expands the archive through to its end (unless it holds fewer bytes than
-// the plain file, which its header tells) and compares.
-TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const WCHAR* pszPlain);
+// Tests the archive through to its end and compares its data with the plain
+// file's as far as both reach, each read once in blocks. *pArchive: the
+// archive as it was compared (LESS, OTHER, SAME, MORE).
+TranscodeArchiveVerdict TranscodeCompareArchive(const WCHAR* pszArchive, const WCHAR* pszPlain,
+                                                TzFileInfo* pArchive = nullptr);

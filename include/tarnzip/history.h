@@ -42,7 +42,19 @@ enum class Skip { none, extension, no_date, too_recent, live, exists };
 
 // Why a history file stays although it may have been compressed; the file
 // counts as failed.
-enum class Keep { none, changed, archive_more, not_regular };
+enum class Keep {
+    none,
+    changed,      // written to, cut or replaced while it was compressed
+    archive_more, // the compressed file there is whole and holds more data
+    not_regular,  // the name is a link (or something else): never read nor deleted
+    // The compressed file there stays too, unchanged:
+    archive_other,   // whole, and holds data the history file does not begin with
+    archive_damaged, // not a whole container, or unreadable
+    archive_changed, // changed (or appeared) while it was compared or replaced
+    // Compressed, and the history file stays:
+    in_use, // another program holds it open
+    moved,  // in use or changed, and its name was taken meanwhile: kept as kept_as
+};
 
 enum class Stop { none, days, group, folder, date_short, date_invalid, day_empty, year };
 
@@ -64,6 +76,7 @@ struct FileResult {
     std::string error_path;
     long os_error = 0;
     long delete_error = 0;     // compressed, but the history file could not be deleted
+    std::string kept_as;       // Keep::moved: the history file's full path now
     bool rehearsed = false;    // a dry run: nothing was written nor deleted
     bool replaces = false;     // the target there would be replaced
     bool archive_same = false; // the compressed file there holds the history file's bytes already

@@ -43,4 +43,7 @@ void TzRemovePendingFilesOnSignals()
     for (int nSignal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(nSignal, &action, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
+    // The program uses no signal-driven I/O: with SIGIO ignored, a lease
+    // may tell that nobody holds a history file before it is deleted.
+    std::signal(SIGIO, SIG_IGN);
 }

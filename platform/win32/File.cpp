@@ -103,9 +103,12 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
             *pError = CFileException(CauseFromError(lFault), lFault, pszFileName);
         return FALSE;
     }
-    // No share flags: the file is ours alone while it is open. A folder
-    // never opens without backup semantics, so it fails here too.
-    HANDLE hFile = CreateFileW(m_strFileName.c_str(), dwAccess, 0, nullptr, dwDisposition, FILE_ATTRIBUTE_NORMAL,
+    // No one else may read or write the file while it is open. A file
+    // created under a fresh name is a temporary one: it may be deleted while
+    // open, so that a console break on another thread can remove it. A
+    // folder never opens without backup semantics, so it fails here too.
+    const DWORD dwShare = dwDisposition == CREATE_NEW ? FILE_SHARE_DELETE : 0;
+    HANDLE hFile = CreateFileW(m_strFileName.c_str(), dwAccess, dwShare, nullptr, dwDisposition, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         long lError = (long)GetLastError();

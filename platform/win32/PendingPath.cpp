@@ -9,6 +9,8 @@ bool TzMakePendingPath(const WCHAR* pszPath, TzPendingPath* pPath)
 
 void TzRemovePendingPath(const TzPendingPath& path)
 {
+    // The file is still open on the thread that writes it: it was opened to
+    // share deletion, so the name goes now and the file with the last handle.
     DeleteFileW(path.sz);
 }
 

@@ -1,6 +1,9 @@
 // tarnzip history status and verify, run as a monitoring script runs them:
 // exit statuses, JSON on a pipe, no colour on a pipe.
+#include "history/ArchiveBesideCases.h"
 #include "history/HistoryFixtures.h"
+#include "HistoryStatusGolden.h"
+#include "history/HistoryFolderFixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,10 +18,10 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun RunTool(const std::string& args)
+ToolRun RunTool(const std::string& args, const char* pszErrors = " 2>/dev/null", const std::string& environment = "")
 {
     ToolRun run;
-    FILE* pPipe = popen((std::string(TZ_TOOL) + " " + args + " 2>/dev/null").c_str(), "r");
+    FILE* pPipe = popen((environment + " " + TZ_TOOL + " " + args + pszErrors).c_str(), "r");
     if (!pPipe)
         return run;
     char buffer[4096];
@@ -67,7 +70,12 @@ TEST(HistoryToolTest, StatusAsJsonOnAPipe)
     ToolFolder fixture;
     const ToolRun run = RunTool("history status " + fixture.Dir() + " --json --days 3");
     ASSERT_EQ(0, run.nExit) << run.out;
-    const nlohmann::json status = nlohmann::json::parse(run.out);
+    // A byte that is not UTF-8 comes as the lone surrogate of its byte,
+    // which this parser refuses: it reads it here as the character E9.
+    EXPECT_NE(std::string::npos, run.out.find(R"("0A15\udce9301.hst")"));
+    std::string readable = run.out;
+    readable.replace(readable.find("\\udce9"), 6, "\\u00e9");
+    const nlohmann::json status = nlohmann::json::parse(readable);
     const nlohmann::json& days = status["days"];
     ASSERT_EQ(13u, days.size());
     EXPECT_EQ("compressed", days[0]["state"]);
@@ -79,12 +87,12 @@ TEST(HistoryToolTest, StatusAsJsonOnAPipe)
     // More than 3 days old: 5 (beside its archive), 4 and 3 days back.
     EXPECT_EQ(3, status["totals"]["job"]["files"]);
     EXPECT_EQ(1, status["totals"]["job"]["replaced"]);
-    // Control characters escaped, bytes that are not UTF-8 replaced.
+    // Control characters escaped, bytes that are not UTF-8 as surrogates.
     ASSERT_EQ(2u, status["odd_names"].size());
     EXPECT_EQ("0A15\x01\"31.hst", status["odd_names"][0]["name"]);
     EXPECT_NE(std::string::npos, run.out.find(R"("0A15\u0001\"31.hst")"));
     EXPECT_EQ(
-        "0A15\xEF\xBF\xBD"
+        "0A15\xC3\xA9"
         "301.hst",
         status["odd_names"][1]["name"]);
 }
@@ -94,9 +102,20 @@ TEST(HistoryToolTest, StatusTextHasNoColourOnAPipe)
     ToolFolder fixture;
     const ToolRun run = RunTool("history status " + fixture.Dir());
     ASSERT_EQ(0, run.nExit);
-    EXPECT_NE(std::string::npos, run.out.find("\ngroup 0A\n"));
+    EXPECT_NE(std::string::npos, run.out.find("\ngroup 0A  1   3 "));
     EXPECT_NE(std::string::npos, run.out.find("\nnewest archive: "));
     EXPECT_EQ(std::string::npos, run.out.find('\x1b'));
+}
+
+// TARNZIP_TEST_NOW pins the tool's "now": the golden view holds on any day.
+TEST(HistoryToolTest, StatusOfAPinnedNowIsTheGoldenView)
+{
+    ScratchFolder folder;
+    WriteStatusGoldenFixture(folder);
+    const ToolRun run = RunTool("history status '" + folder.Path() + "'", " 2>/dev/null",
+                                "TARNZIP_TEST_NOW=" + std::to_string(FixtureNow()));
+    EXPECT_EQ(0, run.nExit);
+    EXPECT_EQ(g_szStatusGolden, run.out);
 }
 
 TEST(HistoryToolTest, UsageErrorsExitWithTwo)
@@ -138,6 +157,33 @@ TEST(HistoryToolTest, VerifyExitsWithOneForADamagedOrStaleArchive)
     const nlohmann::json report = nlohmann::json::parse(run.out);
     EXPECT_EQ(1, report["totals"]["damaged"]);
     EXPECT_EQ(1, report["totals"]["stale"]);
+}
+
+TEST(HistoryToolTest, CompressKeepsEveryArchiveItCannotReplaceWithoutLoss)
+{
+    const std::string name = HistoryName(0x0A, DaysBefore(TodayNoon(), 40));
+    const std::string hsz = name.substr(0, 8) + ".hsz";
+    for (const ArchiveBesideCase& c : ArchiveBesideCases(HistoryContent(name))) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        WriteWholeFile(folder / name, c.history);
+        WriteWholeFile(folder / hsz, c.archive);
+        const bool bKept = c.nKeep != HISTORY_KEEP_NONE;
+        // The dry run foresees it and touches nothing.
+        const ToolRun rehearsal = RunTool("history compress " + folder.Path() + " --days 30 --dry-run", " 2>&1");
+        EXPECT_EQ(rehearsal.nExit, bKept ? 1 : 0) << rehearsal.out;
+        EXPECT_EQ(ReadWholeFile(folder / name), c.history);
+        EXPECT_EQ(ReadWholeFile(folder / hsz), c.archive);
+        const ToolRun run = RunTool("history compress " + folder.Path() + " --days 30 -j 1", " 2>&1");
+        EXPECT_EQ(run.nExit, bKept ? 1 : 0) << run.out;
+        EXPECT_EQ(FileExistsUtf8(folder / name), bKept);
+        EXPECT_EQ(ReadWholeFile(folder / hsz), bKept ? c.archive : PackedHistory(c.history));
+        if (bKept) {
+            EXPECT_EQ(ReadWholeFile(folder / name), c.history);
+            EXPECT_NE(run.out.find("failed     " + name + ": " + TzToUtf8(HistoryKeepText(c.nKeep))), std::string::npos)
+                << run.out;
+        }
+    }
 }
 
 } // namespace

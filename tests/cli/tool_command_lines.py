@@ -40,6 +40,10 @@ CASES = [
          after={"0A200101.hsz": Container(HST)}, out=r"\A\Z"),
     Case("a failing file does not stop the others", {"b.log": B}, ["compress", "missing.log", "b.log"], 1,
          after={"b.log.tz": Container(B)}, err=r"missing\.log: Couldn't open file! \(No such file"),
+    # The shell expands patterns: a * that reaches the tool is part of a name.
+    Case("a * in a name is literal", {"a*b.log": A, "ab.log": B}, ["compress", "a*b.log", "*.log"], 1,
+         after={"a*b.log.tz": Container(A), "ab.log.tz": ABSENT},
+         err=r"\A[^\n]*'\*\.log': Couldn't open file! \(No such file[^\n]*\n\Z"),
     Case("expanded file without .tz gains .out", {"data.bin": LZW_B}, ["expand", "data.bin"], 0,
          after={"data.bin.out": B}),
     Case("expand on three threads", {"n.tz": LZW_NOISE}, ["expand", "--threads", "3", "n.tz"], 0, after={"n": NOISE}),
@@ -142,11 +146,26 @@ CASES = [
          err=r"\(standard input\): ends 3 bytes early"),
     Case("list - beside a file", {"b.tz": LZW_B}, ["list", "-", "b.tz"], 0, stdin=LZW_A,
          out=r"lzw +%d +%d .*\(standard input\)\n.*b\.tz\n" % (len(LZW_A), len(A))),
+    # A pipe into a file, or out of a container, streams: no spool, so no $TMPDIR needed.
+    Case("compress - -o needs no spool", {}, ["compress", "-", "-o", "a.tz"], 0, stdin=A,
+         env={"TMPDIR": "/nonexistent-spool"}, after={"a.tz": Container(A)}),
+    Case("expand -c needs no spool", {"a.tz": LZW_A}, ["expand", "-c", "a.tz"], 0,
+         env={"TMPDIR": "/nonexistent-spool"}),
     # Both read the stream once, in order: no spool, so no $TMPDIR needed.
     Case("test - needs no spool", {}, ["test", "-"], 1, stdin=LZW_A[:12], env={"TMPDIR": "/nonexistent-spool"},
          err=r"\A\S*tarnzip: \(standard input\): ends inside its header \(12 of 16 bytes\)\n\Z"),
     Case("list - needs no spool", {}, ["list", "-"], 0, stdin=LZW_A, env={"TMPDIR": "/nonexistent-spool"},
          out=r"lzw +%d +%d .*\(standard input\)\n" % (len(LZW_A), len(A))),
+    # test and list walk folders with -r, taking what is named like a container.
+    Case("test -r takes the containers below a folder", {"t/a.tz": LZW_A, "t/s/0A200101.hsz": HSZ, "t/s/x.log": A},
+         ["test", "-rv", "t"], 0,
+         out=r"\Askipped t/s/x\.log: not named like a container.*\nt/a\.tz: ok.*\nt/s/0A200101\.hsz: ok"),
+    Case("test -r fails a damaged one below", {"t/a.tz": LZW_A, "t/b.tz": LZW_B[:-2]}, ["test", "-r", "t"], 1,
+         err=r"t/b\.tz: ends 2 bytes early"),
+    Case("list -r", {"t/a.tz": LZW_A, "t/s/b.tz": LZW_B, "t/x.log": A}, ["list", "-r", "t"], 0,
+         out=r"t/a\.tz\n.*t/s/b\.tz\n.*\(2 files\)"),
+    *[Case("%s of a folder without -r" % command, {"t/a.tz": LZW_A}, [command, "t"], 1, err=r"t: is a folder \(use -r")
+      for command in ("test", "list")],
     Case("history alone names its four sub-commands", {}, ["history"], 2,
          err=r"compress, expand, status or verify"),
     Case("history: --days 0", {"h/0A200101.hst": HST}, ["history", "compress", "h", "--days", "0"], 2,
@@ -220,6 +239,8 @@ CASES = [
     # Help and version on every command.
     Case("no command", {}, [], 2, err=r"usage: tarnzip COMMAND"),
     Case("unknown command", {}, ["squash"], 2),
+    Case("help of an unknown command", {}, ["help", "squash"], 2, err=r"no help for 'squash'"),
+    Case("help of a letter's command", {}, ["help", "-t"], 0, out=r"\Ausage: tarnzip test "),
     Case("locale names the plug-in it used", {}, ["locale"], 0, out=r"^plug-in used: +\S*(libTarnZip\.so|TarnZip\.dll) \(the build tree's\)"),
 ]
 for command in (["compress"], ["expand"], ["test"], ["list"], ["info"], ["history"], ["history", "compress"],

@@ -57,3 +57,38 @@ inline void WriteHistoryFolderFixture(const ScratchFolder& folder)
     WriteWholeFile(folder / "0B150314.HST", BytesOf("capitals"));
     WriteWholeFile(folder / "ZZ150310.hst", BytesOf("no group"));
 }
+
+// A small folder for the status view's golden output, of the same pinned
+// "now": group 0A archived from 20 February, a missing day (2 March), a
+// damaged archive (25 February, cut by a byte), a day held only by a
+// lower-case name (5 March), one only by a name dated a year ahead
+// (0A160303.hst, which the jobs take for 3 March 2015), plain files from 11
+// March; a name past its month's end. Group 0B begins later, on 1 March,
+// with a name of 11 characters, then archives, a name of 13 characters on
+// 17 March and today's file.
+inline void WriteStatusGoldenFixture(const ScratchFolder& folder)
+{
+    auto write = [&](const std::string& name, const std::string& stem) {
+        const Bytes data = HistoryContent(stem);
+        WriteWholeFile(folder / name, name.back() == 'z' ? Archive(data) : data);
+    };
+    for (int nDay = 20; nDay <= 28; ++nDay)
+        write(HistoryName(0x0A, 2015, 2, nDay, ".hsz"), HistoryName(0x0A, 2015, 2, nDay));
+    for (int nDay = 1; nDay <= 10; ++nDay)
+        if (nDay != 2 && nDay != 3 && nDay != 5)
+            write(HistoryName(0x0A, 2015, 3, nDay, ".hsz"), HistoryName(0x0A, 2015, 3, nDay));
+    for (int nDay = 11; nDay <= 18; ++nDay)
+        write(HistoryName(0x0A, 2015, 3, nDay), HistoryName(0x0A, 2015, 3, nDay));
+    Bytes cut = ReadWholeFile(folder / "0A150225.hsz");
+    cut.pop_back();
+    WriteWholeFile(folder / "0A150225.hsz", cut);
+    write("0a150305.hsz", "0a150305.hst");
+    write("0A160303.hst", "0A160303.hst");
+    WriteWholeFile(folder / "0A150231.hst", BytesOf("31 February"));
+
+    write("0B15031.hst", "0B15031.hst");
+    for (int nDay = 2; nDay <= 16; ++nDay)
+        write(HistoryName(0x0B, 2015, 3, nDay, ".hsz"), HistoryName(0x0B, 2015, 3, nDay));
+    write("0B1503171.hst", "0B1503171.hst");
+    write("0B150318.hst", "0B150318.hst");
+}

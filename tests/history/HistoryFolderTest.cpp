@@ -207,28 +207,184 @@ TEST(HistoryFolderTest, RangeFromAStartDate)
     }
 }
 
-// A date later than tomorrow is last year's; tomorrow's file may be the
-// one the host writes, and the jobs leave it alone.
+// A date later than tomorrow is last year's: shown on that day, marked,
+// and never moving the range; tomorrow's file may be the one the host
+// writes, and the jobs leave it alone.
 TEST(HistoryFolderTest, NamesDatedAfterToday)
 {
     ScannedFolder scanned;
+    WriteWholeFile(scanned.folder / "0A150310.hst", BytesOf("last week"));
     WriteWholeFile(scanned.folder / "0A150320.hst", BytesOf("a year old"));
     WriteWholeFile(scanned.folder / "0A150319.hst", BytesOf("tomorrow"));
+    WriteWholeFile(scanned.folder / "0A170101.hst", BytesOf("ahead a year back too"));
     HistoryFolderOptions options;
     options.nJobDays = 1;
     ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan(options));
-    EXPECT_EQ("2014-03-20", Iso(scanned.history.GetDayDate(0)));
+    EXPECT_EQ("2015-03-10", Iso(scanned.history.GetDayDate(0)));
     const HistoryGroupDays& group = scanned.history.GetGroups()[0];
     EXPECT_EQ(HISTORY_DAY_PLAIN, group.days[0].State());
-    ASSERT_EQ(1u, group.odd.size());
-    EXPECT_EQ(TZTEXT("0A150319.hst"), group.odd[0].strName);
-    EXPECT_EQ(HISTORY_ODD_TOMORROW, group.odd[0].nReason);
+    EXPECT_EQ(0u, group.days[0].nPlainDoubts);
+    struct {
+        const char* pszName;
+        HistoryOddReason nReason;
+        const char* pszJobDate;
+    } const odd[] = {
+        {"0A150319.hst", HISTORY_ODD_TOMORROW, ""},
+        {"0A150320.hst", HISTORY_ODD_AHEAD, "2014-03-20"},
+        {"0A170101.hst", HISTORY_ODD_AHEAD, "2016-01-01"},
+    };
+    ASSERT_EQ(3u, group.odd.size());
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(odd[i].pszName);
+        EXPECT_EQ(TzFromUtf8(odd[i].pszName), group.odd[i].strName);
+        EXPECT_EQ(odd[i].nReason, group.odd[i].nReason);
+        EXPECT_EQ(odd[i].pszJobDate, group.odd[i].bJobDate ? Iso(group.odd[i].jobDate) : "");
+    }
 
     TestJob job(scanned.folder.Path(), -1, 1);
     CRecordingObserver observer;
     ASSERT_EQ(HISTORY_JOB_DONE, CompressAgedHistory(job.record, &observer, FixtureNow()));
-    EXPECT_EQ(std::vector<std::string> {"0A150320.hst"}, observer.Names(HISTORY_DONE));
-    EXPECT_EQ(1u, scanned.history.GetForecast().nFiles);
+    EXPECT_EQ((std::vector<std::string> {"0A150310.hst", "0A150320.hst"}), observer.Names(HISTORY_DONE));
+    EXPECT_EQ(2u, scanned.history.GetForecast().nFiles);
+
+    // In a range that holds the day the jobs take it for, it is on that day
+    // (compressed now, by the job above).
+    options.nJobDays = 0;
+    const TzString from = TZTEXT("03/15/2014");
+    options.pszFrom = from.c_str();
+    options.nRangeDays = 10;
+    ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan(options));
+    const HistoryDayFiles& ahead = scanned.history.GetGroups()[0].days[5];
+    EXPECT_EQ(TZTEXT("0A150320.hsz"), ahead.strCompressedName);
+    EXPECT_EQ((unsigned)HISTORY_DOUBT_AHEAD, ahead.nCompressedDoubts);
+    EXPECT_EQ(1u, scanned.history.GetTotals().nDoubtful);
+}
+
+// Every name a job takes is on its day, with why its form is doubtful; the
+// forecast counts a name of another length only for a job with --group.
+TEST(HistoryFolderTest, NamesOfAnotherFormOnTheDayTheJobsRead)
+{
+    struct {
+        const char* pszName;
+        int nDaysBack; // the day the jobs read from it
+        unsigned nDoubts;
+    } const cases[] = {
+        {"0B1503101.hst", 8, HISTORY_DOUBT_LENGTH},
+        {"0B15031.hst", 17, HISTORY_DOUBT_LENGTH | HISTORY_DOUBT_DATE_DIGITS},
+        {"0b150311.hst", 7, HISTORY_DOUBT_LOWER_CASE},
+        {"0B15032x.hst", 16, HISTORY_DOUBT_DATE_DIGITS},
+        {"0B1503121.hsz", 6, HISTORY_DOUBT_LENGTH},
+    };
+    ScannedFolder scanned;
+    for (const auto& c : cases)
+        WriteWholeFile(scanned.folder / c.pszName, BytesOf("some data"));
+    WriteWholeFile(scanned.folder / "0B150225.hst", BytesOf("the first"));
+    WriteWholeFile(scanned.folder / "notes.hst", BytesOf("no job takes it"));
+    for (int nGroup : {-1, 0x0B}) {
+        SCOPED_TRACE(nGroup);
+        HistoryFolderOptions options;
+        options.nGroup = nGroup;
+        options.nJobDays = 3;
+        ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan(options));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pszName);
+            const HistoryDayFiles& day = scanned.Day(0x0B, c.nDaysBack);
+            const bool bPlain = std::string(c.pszName).back() == 't';
+            EXPECT_EQ(TzFromUtf8(c.pszName), bPlain ? day.strPlainName : day.strCompressedName);
+            EXPECT_EQ(c.nDoubts, bPlain ? day.nPlainDoubts : day.nCompressedDoubts);
+            EXPECT_TRUE(day.IsDoubtful());
+        }
+        // The compression job's own count: "????????.hst" or "0B*.hst".
+        TestJob job(scanned.folder.Path(), nGroup, 3);
+        CRecordingObserver observer;
+        ASSERT_EQ(HISTORY_JOB_DONE, CompressAgedHistory(job.record, &observer, FixtureNow(), nullptr));
+        EXPECT_EQ(observer.Names(HISTORY_DONE).size(), scanned.history.GetForecast().nFiles);
+        // "0B*.hst" yields every name of the group; how many of them
+        // "????????.hst" yields is the system's matching.
+        if (nGroup >= 0) {
+            EXPECT_EQ(5u, scanned.history.GetForecast().nFiles);
+        }
+        // Bring the folder back for the next round.
+        for (const std::string& name : observer.Names(HISTORY_DONE)) {
+            std::remove((scanned.folder.Path() + "/" + name.substr(0, name.size() - 1) + "z").c_str());
+            WriteWholeFile(scanned.folder / name, BytesOf(name == "0B150225.hst" ? "the first" : "some data"));
+        }
+        WriteWholeFile(scanned.folder / "0B1503121.hsz", BytesOf("some data"));
+    }
+}
+
+// A group that begins later is not missing before its first file.
+TEST(HistoryFolderTest, AGroupIsMissingFromItsFirstFileOn)
+{
+    ScannedFolder scanned;
+    for (int nBack = 10; nBack >= 1; --nBack)
+        WriteFixtureDay(scanned.folder, 0x0A, nBack, false, true);
+    WriteFixtureDay(scanned.folder, 0x0B, 3, false, true);
+    WriteFixtureDay(scanned.folder, 0x0B, 1, false, true);
+    ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan());
+    ASSERT_TRUE(scanned.Group(0x0B)->bFirstDay);
+    EXPECT_EQ(FixtureName(0, 3, "").substr(2),
+              HistoryName(0, scanned.Group(0x0B)->firstDay.nYear, scanned.Group(0x0B)->firstDay.nMonth,
+                          scanned.Group(0x0B)->firstDay.nDay, "")
+                  .substr(2));
+    for (int nBack = 10; nBack >= 0; --nBack) {
+        SCOPED_TRACE(nBack);
+        const HistoryDayFiles& day = scanned.Day(0x0B, nBack);
+        EXPECT_EQ(nBack > 3, day.bBeforeFirst);
+        EXPECT_EQ(nBack == 2 || nBack == 0, day.IsMissing());
+    }
+    const HistoryFolderTotals& totals = scanned.history.GetTotals();
+    EXPECT_EQ(7u, totals.nBeforeFirst);
+    EXPECT_EQ(1u + 2u, totals.nDays[HISTORY_DAY_MISSING]); // 0A today, 0B two days
+}
+
+// The cheap check: the header against the file's size, nothing more read.
+TEST(HistoryFolderTest, ArchiveHeadersAgainstTheirSizes)
+{
+    const Bytes whole = Archive(HistoryContent("0A150301.hst"));
+    auto cut = [&](size_t n) { return Bytes(whole.begin(), whole.begin() + (std::ptrdiff_t)n); };
+    Bytes zeros = cut(16);
+    std::fill(zeros.begin() + 8, zeros.end(), 0);
+    Bytes longer = whole;
+    longer.push_back(0);
+    Bytes wrongMagic = whole;
+    wrongMagic[3] = 'x';
+    struct {
+        const char* pszWhat;
+        Bytes content;
+        HistoryArchiveFault nFault;
+    } const cases[] = {
+        {"whole", whole, HISTORY_ARCHIVE_SOUND},
+        {"empty", Bytes(), HISTORY_ARCHIVE_HEADER_CUT},
+        {"part of the magic", cut(5), HISTORY_ARCHIVE_HEADER_CUT},
+        {"magic and part of the sizes", cut(12), HISTORY_ARCHIVE_HEADER_CUT},
+        {"unfinished", zeros, HISTORY_ARCHIVE_HEADER_ZERO},
+        {"a byte short", cut(whole.size() - 1), HISTORY_ARCHIVE_PAYLOAD_SHORT},
+        {"a byte long", longer, HISTORY_ARCHIVE_PAYLOAD_LONG},
+        {"no magic", wrongMagic, HISTORY_ARCHIVE_NOT_CONTAINER},
+        {"short plain text", BytesOf("abc"), HISTORY_ARCHIVE_NOT_CONTAINER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        ScannedFolder scanned;
+        WriteWholeFile(scanned.folder / FixtureName(0x0A, 2, ".hsz"), c.content);
+        ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan());
+        const HistoryDayFiles& day = scanned.Day(0x0A, 2);
+        EXPECT_EQ(c.nFault, day.nArchiveFault);
+        EXPECT_EQ(c.nFault != HISTORY_ARCHIVE_SOUND, day.IsDamaged());
+        EXPECT_EQ(c.nFault != HISTORY_ARCHIVE_SOUND ? 1u : 0u, scanned.history.GetTotals().nDamaged);
+        EXPECT_EQ(c.nFault == HISTORY_ARCHIVE_SOUND ? 1u : 0u, scanned.history.GetTotals().nShareArchives);
+        if (c.nFault == HISTORY_ARCHIVE_SOUND) {
+            EXPECT_EQ(HistoryContent("0A150301.hst").size(), day.nArchiveDataBytes);
+            EXPECT_DOUBLE_EQ((double)whole.size() / (double)day.nArchiveDataBytes,
+                             scanned.history.GetTotals().dArchiveShare);
+        }
+        HistoryFolderOptions unchecked;
+        unchecked.bCheckArchives = false;
+        ASSERT_EQ(HISTORY_SCAN_OK, scanned.Scan(unchecked));
+        EXPECT_FALSE(scanned.Day(0x0A, 2).IsDamaged());
+        EXPECT_FALSE(scanned.Day(0x0A, 2).bArchiveChecked);
+    }
 }
 
 TEST(HistoryFolderTest, GroupFilterAndUnusableInput)

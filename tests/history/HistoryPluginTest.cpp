@@ -1,5 +1,6 @@
 // The batch jobs through the plug-in's exports, on the worker thread and
 // with the real clock.
+#include "ArchiveBesideCases.h"
 #include "HistoryFixtures.h"
 
 #include "platform/FaultInjection.h"
@@ -75,6 +76,32 @@ TEST(HistoryPluginTest, AHistoryFileThatAppearsDuringTheExpansionIsLeftAsOneThat
     EXPECT_TRUE(FileExistsUtf8(folder / hsz));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2) << "no temporary file left";
     EXPECT_TRUE(messages.Messages().empty()) << "a skip, not a failure";
+}
+
+// Each archive the job may not replace stays with its history file; the job
+// goes on to the next file, ends done and shows nothing.
+TEST(HistoryPluginTest, ABatchCompressionKeepsWhatItMayNotReplaceAndGoesOn)
+{
+    ASSERT_NE(WaitForZipJob(), ZIP_STATUS_RUNNING);
+    const int64_t nNow = TzCurrentTime();
+    const std::string name = HistoryName(0x0A, DaysBefore(nNow, 45)), next = HistoryName(0x0B, DaysBefore(nNow, 45));
+    const std::string hsz = name.substr(0, 8) + ".hsz";
+    for (const ArchiveBesideCase& c : ArchiveBesideCases(HistoryContent(name))) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        MessageCapture messages;
+        WriteWholeFile(folder / name, c.history);
+        WriteWholeFile(folder / hsz, c.archive);
+        WriteWholeFile(folder / next, HistoryContent(next));
+        const TzString path = TzFromUtf8(folder.Path());
+        ASSERT_EQ(ZipFunction(ZIP_OP_COMPRESS, ZIP_MODE_BATCH, nullptr, path.c_str(), nullptr, -1, 30), ZIP_START_OK);
+        EXPECT_EQ(WaitForZipJob(), ZIP_STATUS_DONE);
+        const bool bKept = c.nKeep != HISTORY_KEEP_NONE;
+        EXPECT_EQ(FileExistsUtf8(folder / name), bKept);
+        EXPECT_EQ(ReadWholeFile(folder / hsz), bKept ? c.archive : PackedHistory(c.history));
+        EXPECT_FALSE(FileExistsUtf8(folder / next)) << "the next file is compressed";
+        EXPECT_TRUE(messages.Messages().empty());
+    }
 }
 
 } // namespace

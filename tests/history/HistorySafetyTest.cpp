@@ -1,11 +1,16 @@
 // What the compression job deletes and what it keeps: a history file that
-// changed while it was compressed, an archive that holds more than the
-// history file beside it, and the temporary files killed writers leave.
+// changed while it was compressed, an archive already there that the
+// history file does not hold all of, and the temporary files killed
+// writers leave.
+#include "ArchiveBesideCases.h"
 #include "HistoryFixtures.h"
 
 #include "codec/CompressionTypes.h"
 #include "history/ParallelHistory.h"
+#include "platform/FaultInjection.h"
 #include "platform/FileSystem.h"
+#include "platform/System.h"
+#include "platform/WinThread.h"
 #include "plugin/JobMessages.h"
 
 #include <chrono>
@@ -146,40 +151,12 @@ TEST_F(HistorySafetyTest, AHistoryFileThatChangedWhileItWasCompressedIsKept)
     EXPECT_EQ(messages.Messages(), std::vector<std::string>({"changed while it was compressed; kept"}));
 }
 
-TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
+TEST_F(HistorySafetyTest, AnArchiveIsReplacedOnlyWhenNothingItHoldsIsLost)
 {
     const Bytes day = HistoryContent(name);
-    const Bytes half(day.begin(), day.begin() + (long)day.size() / 2);
-    Bytes other = day;
-    other[other.size() / 3] ^= 0x55;
-    const Bytes packedDay = Packed(day), packedHalf = Packed(half), packedOther = Packed(other);
-    Bytes cut(packedDay.begin(), packedDay.begin() + (long)packedDay.size() / 2);
-    // Its header names one byte less than the stream holds: not whole,
-    // though the declared data expands and is more than the history file's.
-    Bytes runsOn = packedDay;
-    const uint32_t nShorter = (uint32_t)day.size() - 1;
-    for (int i = 0; i < 4; ++i)
-        runsOn[8 + i] = (uint8_t)(nShorter >> (8 * i));
-    struct Case {
-        const char* what;
-        Bytes archive, history;
-        HistoryOutcome nOutcome;
-        HistoryKeepReason nKeep;
-        Bytes archiveAfter; // the history file stays exactly when the job failed
-    } cases[] = {
-        {"empty history file", packedDay, {}, HISTORY_FAILED, HISTORY_KEEP_ARCHIVE_MORE, packedDay},
-        {"cut history file", packedDay, half, HISTORY_FAILED, HISTORY_KEEP_ARCHIVE_MORE, packedDay},
-        {"the same bytes", packedDay, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
-        {"the history file grew", packedHalf, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
-        {"as long, other bytes", packedOther, day, HISTORY_DONE, HISTORY_KEEP_NONE, packedDay},
-        {"a cut archive", cut, half, HISTORY_DONE, HISTORY_KEEP_NONE, packedHalf},
-        {"an archive whose stream runs past its header's size", runsOn, half, HISTORY_DONE, HISTORY_KEEP_NONE,
-         packedHalf},
-        {"no container", day, half, HISTORY_DONE, HISTORY_KEEP_NONE, packedHalf},
-    };
     for (UINT nJobs : {1u, 4u}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", jobs " + std::to_string(nJobs));
+        for (const ArchiveBesideCase& c : ArchiveBesideCases(day)) {
+            SCOPED_TRACE(c.what + ", jobs " + std::to_string(nJobs));
             Clear();
             Put(name, c.history);
             Put(hsz, c.archive);
@@ -192,22 +169,84 @@ TEST_F(HistorySafetyTest, AnArchiveThatHoldsMoreIsNeverReplacedByLess)
             TestJob job(folder.Path(), -1, 30);
             EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, nJobs, nNow), HISTORY_JOB_DONE);
             ASSERT_EQ(log.m_files.size(), 2u);
-            EXPECT_EQ(log.m_files[0], (KeptFile {name, c.nOutcome, c.nKeep}));
-            EXPECT_EQ(Exists(name), c.nOutcome == HISTORY_FAILED);
-            EXPECT_EQ(ReadWholeFile(folder / hsz), c.archiveAfter);
-            if (c.archive == c.archiveAfter) {
+            const bool bKept = c.nKeep != HISTORY_KEEP_NONE;
+            EXPECT_EQ(log.m_files[0], (KeptFile {name, bKept ? HISTORY_FAILED : HISTORY_DONE, c.nKeep}));
+            EXPECT_EQ(Exists(name), bKept);
+            if (bKept) {
+                EXPECT_EQ(ReadWholeFile(folder / name), c.history);
+            }
+            EXPECT_EQ(ReadWholeFile(folder / hsz), bKept ? c.archive : PackedHistory(c.history));
+            if (c.archive == ReadWholeFile(folder / hsz)) {
                 EXPECT_EQ(std::filesystem::last_write_time(folder / hsz), then) << "not written again";
             }
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names.size(), bKept ? 3u : 2u) << "no temporary file stays";
         }
     }
-    MessageCapture messages;
-    Clear();
-    Put(name, half);
-    Put(hsz, packedDay);
-    CJobMessages boxes;
+    // The plug-in keeps them without a message box: nothing failed, and a
+    // nightly job goes on with its next file.
+    for (const ArchiveBesideCase& c : ArchiveBesideCases(day)) {
+        SCOPED_TRACE(c.what);
+        MessageCapture messages;
+        Clear();
+        Put(name, c.history);
+        Put(hsz, c.archive);
+        CJobMessages boxes;
+        TestJob job(folder.Path(), -1, 30);
+        EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow), HISTORY_JOB_DONE);
+        EXPECT_EQ(messages.Messages(), std::vector<std::string>());
+    }
+}
+
+struct JobOnThread {
+    HistoryJobRecord* pRecord;
+    CHistoryObserver* pObserver;
+    int64_t nNow;
+    static UINT Run(LPVOID pParam)
+    {
+        JobOnThread& job = *static_cast<JobOnThread*>(pParam);
+        CompressAgedHistory(*job.pRecord, job.pObserver, job.nNow);
+        return 0;
+    }
+};
+
+// The archive the history file grew from is replaced by another just as the
+// job's new archive takes its place: the newcomer stays, and so does the
+// history file.
+TEST_F(HistorySafetyTest, AnArchiveReplacedAfterItWasComparedStaysWithTheHistoryFile)
+{
+    const Bytes day = HistoryContent(name);
+    const Bytes half(day.begin(), day.begin() + (long)day.size() / 2);
+    const Bytes newcomer = PackedHistory(BytesOf("written by another program meanwhile"));
+    Put(name, day);
+    Put(hsz, PackedHistory(half));
+    CKeepLog log;
     TestJob job(folder.Path(), -1, 30);
-    EXPECT_EQ(CompressAgedHistory(job.record, &boxes, nNow), HISTORY_JOB_DONE);
-    EXPECT_EQ(messages.Messages(), std::vector<std::string>({"the existing archive holds more data; both kept"}));
+    JobOnThread run {&job.record, &log, nNow};
+    TzArmFaultPause(TZ_FAULT_EXCHANGE);
+    CWinThread* pThread = AfxBeginThread(JobOnThread::Run, &run, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(pThread, nullptr);
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    const bool bPaused = TzWaitFaultPaused(30000);
+    if (bPaused) {
+        Put("newcomer", newcomer);
+        std::filesystem::rename(folder / "newcomer", folder / hsz);
+    }
+    TzReleaseFaultPause();
+    while (!pThread->HasEnded())
+        TzSleep(1);
+    delete pThread;
+    ASSERT_TRUE(bPaused);
+    EXPECT_EQ(log.m_files, std::vector<KeptFile>({{name, HISTORY_FAILED, HISTORY_KEEP_ARCHIVE_CHANGED}}));
+    EXPECT_EQ(ReadWholeFile(folder / hsz), newcomer);
+    EXPECT_EQ(ReadWholeFile(folder / name), day);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 2u) << "no temporary file stays";
 }
 
 TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
@@ -220,15 +259,17 @@ TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
     const std::string fresh = stem + ".hsz.00001234-00000004.tarnzip-partial";
     const std::string aFolder = stem + ".hsz.00001234-00000005.tarnzip-partial";
     const std::string otherGroup = HistoryName(5, DaysBefore(nNow, 2)) + ".00001234-00000006.tarnzip-partial";
+    // The transcoder's own temporary file of a compression's temporary archive.
+    const std::string nested = hsz + ".00001234-00000007.tarnzip-partial.00001234-00000008.tarnzip-partial";
     for (bool bCompress : {true, false}) {
         SCOPED_TRACE(bCompress ? "compression" : "expansion");
         Clear();
         Put(hsz, Packed(HistoryContent(name)));
-        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, fresh, otherGroup})
+        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, fresh, otherGroup, nested})
             Put(temp, BytesOf("left by a killed writer"));
         std::filesystem::create_directory(folder / aFolder);
         const auto dayOld = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
-        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, otherGroup})
+        for (const std::string& temp : {hszTemp, hstTemp, olderForm, notOurs, otherGroup, nested})
             std::filesystem::last_write_time(folder / temp, dayOld);
         std::error_code ignored; // Wine keeps a folder's time
         std::filesystem::last_write_time(folder / aFolder, dayOld, ignored);
@@ -237,7 +278,7 @@ TEST_F(HistorySafetyTest, TemporaryFilesOfHistoryFilesADayOldAreRemoved)
         EXPECT_EQ(bCompress ? CompressAgedHistory(job.record, nullptr, nNow)
                             : DecompressHistoryRange(job.record, nullptr, nNow),
                   HISTORY_JOB_DONE);
-        for (const std::string& gone : {hszTemp, hstTemp, olderForm, otherGroup})
+        for (const std::string& gone : {hszTemp, hstTemp, olderForm, otherGroup, nested})
             EXPECT_FALSE(Exists(gone)) << gone;
         for (const std::string& kept : {notOurs, fresh, aFolder})
             EXPECT_TRUE(Exists(kept)) << kept;

@@ -126,4 +126,30 @@ TEST(HistoryVerifyTest, AnArchiveGoneSinceTheScanIsUnreadable)
     EXPECT_NE(0, items[0].lOsError);
 }
 
+// An archive that holds all of its history file and more is not stale: the
+// history file was cut or replaced; one that holds more but other bytes is.
+TEST(HistoryVerifyTest, AnArchiveHoldingMoreThanItsHistoryFileIsToldApart)
+{
+    ScratchFolder folder;
+    auto name = [](int nDay, const char* pszExt) { return HistoryName(0x0A, 2015, 3, nDay, pszExt); };
+    const Bytes data = HistoryContent(name(1, ".hst"));
+    const Bytes half(data.begin(), data.begin() + (long)data.size() / 2);
+    Bytes other = half;
+    other[10] ^= 0x55;
+    WriteWholeFile(folder / name(1, ".hsz"), Archive(data));
+    WriteWholeFile(folder / name(1, ".hst"), half);
+    WriteWholeFile(folder / name(2, ".hsz"), Archive(data));
+    WriteWholeFile(folder / name(2, ".hst"), other);
+    CHistoryFolder history;
+    HistoryFolderOptions options;
+    options.nNow = FixtureNow();
+    ASSERT_EQ(HISTORY_SCAN_OK, history.Scan(TzFromUtf8(folder.Path()).c_str(), options));
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history);
+    ASSERT_EQ(2u, items.size());
+    EXPECT_EQ(2u, RunHistoryVerify(TzFromUtf8(folder.Path()).c_str(), items));
+    EXPECT_EQ(HISTORY_VERIFY_MORE, items[0].nOutcome);
+    EXPECT_EQ(HISTORY_VERIFY_STALE, items[1].nOutcome);
+    EXPECT_EQ(10u, items[1].nDifferAt);
+}
+
 } // namespace

@@ -10,8 +10,9 @@
 #     is ours to change) also installed for real with dpkg -i, used, and
 #     removed with dpkg -r, which must leave none of its files behind.
 #   PackageTest.sh zip BUILD_DIR SOURCE_DIR WORK_DIR VERSION EMULATOR...
-#     The Windows zip: exactly the plug-in, the tool, the README and the
-#     licence, and the tool runs from where the zip was unpacked.
+#     The Windows zip: exactly the plug-in, the tool, its manual as HTML,
+#     the README and the licence, and the tool runs from where the zip was
+#     unpacked.
 set -euo pipefail
 KIND=$1 BUILD=$2 SOURCE=$3 WORK=$4 VERSION=$5
 shift 5
@@ -36,9 +37,16 @@ if [ "$KIND" = zip ]; then
   (cd unpacked && cmake -E tar xf "../$zip")
   top=tarnzip-$VERSION-win32
   files=$(cd unpacked && find . -type f | sort | tr '\n' ' ')
-  want="./$top/LICENSE ./$top/README.md ./$top/TarnZip.dll ./$top/tarnzip.exe "
+  want="./$top/LICENSE ./$top/README.md ./$top/TarnZip.dll ./$top/tarnzip.exe ./$top/tarnzip.html "
   test "$files" = "$want" || fail "the zip holds [$files], not [$want]"
   cmp "unpacked/$top/LICENSE" "$SOURCE/LICENSE" || fail "the zip's LICENSE differs"
+  # The manual: the man page of this version, every command's section in it.
+  manual=unpacked/$top/tarnzip.html
+  grep -q '<title>TARNZIP(1)</title>' "$manual" || fail "tarnzip.html is not the manual: $(head -c 300 "$manual")"
+  grep -q "TarnZip $VERSION" "$manual" || fail "tarnzip.html does not name version $VERSION"
+  for command in compress expand test list history locale; do
+    grep -q "id=\"$command\"" "$manual" || fail "tarnzip.html has no section for $command"
+  done
   version=$("$@" "unpacked/$top/tarnzip.exe" --version | tr -d '\r')
   test "$version" = "tarnzip $VERSION" || fail "tarnzip.exe --version printed '$version'"
   echo "package test: $zip is complete and its tool runs"

@@ -111,15 +111,21 @@ protected:
     // the bytes of the content packed.
     bool IsCompleteCopy(const HistoryFile& f) { return ReadWholeFile(m_folder / f.Compressed()) == Packed(f); }
 
-    // What a kill may leave: each file whole under its final names, and
-    // temporary files under their own.
+    // What a kill may leave: each file whole under its final names,
+    // temporary files under their own, and a history file on its way to
+    // deletion whole under its hidden name (the next run moves it back).
     void CheckAfterKill()
     {
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path())) {
             const std::string name = entry.path().filename().string();
             bool bFinal = false;
-            for (const HistoryFile& f : m_files)
+            for (const HistoryFile& f : m_files) {
                 bFinal |= name == f.name || name == f.Compressed();
+                if (name.rfind("." + f.name + ".", 0) == 0 && EndsWith(name, ".tarnzip-aside")) {
+                    bFinal = true;
+                    EXPECT_EQ(ReadWholeFile(entry.path()), f.content) << name;
+                }
+            }
             EXPECT_TRUE(bFinal || EndsWith(name, ".tarnzip-partial")) << name;
         }
         for (const HistoryFile& f : m_files) {

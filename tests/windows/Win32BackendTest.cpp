@@ -6,7 +6,9 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/PendingFile.h"
 #include "platform/WinThread.h"
+#include "platform/win32/CommandLine.h"
 #include "transcode/Transcode.h"
 
 #include <atomic>
@@ -127,6 +129,77 @@ TEST_F(Win32BackendTest, ReplaceFileReplacesAnExistingTarget)
     EXPECT_FALSE(TzDeleteFile(folder.Wide("new").c_str()));
     EXPECT_EQ(TzLastOsError(), (long)ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(TzDeleteFile(folder.Wide("old").c_str()));
+}
+
+TEST_F(Win32BackendTest, ATemporaryFileIsRemovedWhileItIsWritten)
+{
+    // A console break runs on a thread of its own while the writer holds
+    // the file; others still may neither read nor write it.
+    const TzString path = folder.Wide("partial \u00e4");
+    CFile writer;
+    ASSERT_TRUE(writer.Open(path.c_str(), CFile::modeCreate | CFile::modeNoReplace | CFile::modeWrite));
+    writer.Write("data", 4);
+    CFile other;
+    CFileException error;
+    EXPECT_FALSE(other.Open(path.c_str(), CFile::modeRead, &error));
+    EXPECT_EQ(error.m_lOsError, ERROR_SHARING_VIOLATION);
+    const int nSlot = TzNotePendingFile(path.c_str());
+    TzRemovePendingFiles();
+    TzForgetPendingFile(nSlot);
+    writer.Close();
+    EXPECT_FALSE(TzPathExists(path.c_str()));
+}
+
+TEST_F(Win32BackendTest, CommandLinesSplitAsTheRuntimeSplitsThem)
+{
+    struct Arg {
+        const wchar_t* pszText;
+        bool bPattern;
+    };
+    const struct {
+        const wchar_t* pszLine;
+        std::vector<Arg> args;
+    } cases[] = {
+        {L"tarnzip.exe compress *.log", {{L"compress", false}, {L"*.log", true}}},
+        {L"\"C:\\Program Files\\tarnzip.exe\" list \"a b.tz\"", {{L"list", false}, {L"a b.tz", false}}},
+        {L"\"C:\\Program Files\"\\tarnzip.exe *.tz", {{L"*.tz", true}}},
+        {L"x \"*.log\" \"Z:\\plant hist\"\\*.log Z:\\p*\\a.log",
+         {{L"*.log", false}, {L"Z:\\plant hist\\*.log", true}, {L"Z:\\p*\\a.log", false}}},
+        {L"x \"a\"*.l?g *\"?\" C:*.hst", {{L"a*.l?g", true}, {L"*?", false}, {L"C:*.hst", true}}},
+        // Backslashes count only before a quote.
+        {L"x a\\\\b \\\"q \\\\\"c d\" e\\\\\\\"f",
+         {{L"a\\\\b", false}, {L"\"q", false}, {L"\\c d", false}, {L"e\\\"f", false}}},
+        {L"x \"say \"\"hi\"\"\"  \t \"\"", {{L"say \"hi\"", false}, {L"", false}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TzTypedArgument> args = TzSplitCommandLine(c.pszLine);
+        ASSERT_EQ(args.size(), c.args.size()) << TzToUtf8(c.pszLine);
+        for (size_t i = 0; i < args.size(); ++i) {
+            EXPECT_EQ(args[i].strText, c.args[i].pszText) << TzToUtf8(c.pszLine) << " #" << i;
+            EXPECT_EQ(args[i].bPattern, c.args[i].bPattern) << TzToUtf8(c.pszLine) << " #" << i;
+        }
+    }
+}
+
+TEST_F(Win32BackendTest, PatternsMatchLongNamesWithoutRegardToCase)
+{
+    const struct {
+        const wchar_t* pszPattern;
+        const wchar_t* pszName;
+        bool bMatch;
+    } cases[] = {
+        {L"*.log", L"a b.log", true},      {L"*.log", L"A.LOG", true},
+        {L"*.log", L"x.logx", false},      {L"*.hst", L"x.hstx", false},
+        {L"?.log", L"ab.log", false},      {L"a*b*c", L"abxbc", true},
+        {L"a*b*c", L"abxcb", false},       {L"*", L"", true},
+        {L"\u00e4*", L"\u00c4rger", true}, {L"*\u03c9", L"\u03a9\u03a9", true},
+        {L"*.*", L"README", true},         {L"*.*", L"a.b", true},
+        {L"data.*", L"data", true},        {L"data.*", L"data.x.y", true},
+        {L"data.*", L"dat.a", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TzMatchesPattern(c.pszPattern, c.pszName), c.bMatch)
+            << TzToUtf8(c.pszPattern) << " ~ " << TzToUtf8(c.pszName);
 }
 
 TEST_F(Win32BackendTest, MessagesGoToTheLogWhenItIsSetAndToASinkFirst)
