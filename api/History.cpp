@@ -99,6 +99,14 @@ Stop Convert(HistoryStopReason nReason)
     return static_cast<Stop>(static_cast<int>(nReason) + 1);
 }
 
+static_assert(static_cast<int>(ArchiveFault::unreadable) == HISTORY_ARCHIVE_UNREADABLE, "one fault for one fault");
+static_assert(static_cast<int>(OddReason::ahead) == HISTORY_ODD_AHEAD, "one reason for one reason");
+static_assert(unsigned(doubt_name_length) == unsigned(HISTORY_DOUBT_LENGTH) &&
+                  unsigned(doubt_lower_case) == unsigned(HISTORY_DOUBT_LOWER_CASE) &&
+                  unsigned(doubt_date_digits) == unsigned(HISTORY_DOUBT_DATE_DIGITS) &&
+                  unsigned(doubt_dated_ahead) == unsigned(HISTORY_DOUBT_AHEAD),
+              "the same flags");
+
 Day Convert(const HistoryDayFiles& files, const CHistoryFolder& folder, int nDay)
 {
     Day day;
@@ -110,12 +118,20 @@ Day Convert(const HistoryDayFiles& files, const CHistoryFolder& folder, int nDay
     day.compressed_size = files.nCompressedBytes;
     day.plain_name = Text(files.strPlainName);
     day.compressed_name = Text(files.strCompressedName);
+    day.before_first = files.bBeforeFirst;
+    day.archive_fault = files.IsDamaged() ? static_cast<ArchiveFault>(files.nArchiveFault) : ArchiveFault::none;
+    day.archive_payload_size = files.nArchivePayloadBytes;
+    day.plain_doubts = files.nPlainDoubts;
+    day.compressed_doubts = files.nCompressedDoubts;
     return day;
 }
 
 OddName Convert(const HistoryOddName& odd)
 {
-    return {Text(odd.strName), odd.nGroup, static_cast<OddReason>(odd.nReason), odd.nBytes};
+    OddName name {Text(odd.strName), odd.nGroup, static_cast<OddReason>(odd.nReason), odd.nBytes, {}, odd.nDoubts};
+    if (odd.bJobDate)
+        name.job_date = Convert(odd.jobDate);
+    return name;
 }
 
 Totals Convert(const HistoryFolderTotals& t)
@@ -137,6 +153,11 @@ Totals Convert(const HistoryFolderTotals& t)
     if (t.bNewestArchive)
         totals.newest_archive = Convert(t.newestArchive);
     totals.newest_archive_name = Text(t.strNewestArchive);
+    totals.before_first_days = t.nBeforeFirst;
+    totals.damaged_days = t.nDamaged;
+    totals.doubtful_days = t.nDoubtful;
+    totals.archive_share = t.dArchiveShare;
+    totals.share_archives = t.nShareArchives;
     return totals;
 }
 
@@ -150,6 +171,10 @@ Status Convert(const CHistoryFolder& folder)
     Status status;
     status.folder = Text(folder.GetFolder());
     status.today = Convert(folder.GetToday());
+    if (folder.GetDayCount() > 0) {
+        status.first_day = Convert(folder.GetDayDate(0));
+        status.last_day = Convert(folder.GetDayDate(folder.GetDayCount() - 1));
+    }
     for (const HistoryGroupDays& days : folder.GetGroups()) {
         Group group;
         group.group = days.nGroup;
@@ -166,6 +191,10 @@ Status Convert(const CHistoryFolder& folder)
     return status;
 }
 
+static_assert(static_cast<int>(VerifyResult::not_file) == HISTORY_VERIFY_NOT_FILE &&
+                  HISTORY_VERIFY_OUTCOMES == VerifyResult::not_file + 1,
+              "one state for one outcome");
+
 VerifyResult Convert(const HistoryVerifyItem& item)
 {
     VerifyResult result;
@@ -180,6 +209,9 @@ VerifyResult Convert(const HistoryVerifyItem& item)
     result.differ_at = item.nDifferAt;
     result.path = Text(item.strPath);
     result.os_error = item.lOsError;
+    if (item.lOsError)
+        result.os_error_text = TzOsErrorText(item.lOsError);
+    result.link = item.nOutcome == HISTORY_VERIFY_NOT_FILE && item.nKind == TZ_FILE_LINK;
     return result;
 }
 

@@ -5,8 +5,6 @@
 
 #include <tarnzip/history.h>
 
-#include <cstring>
-
 namespace th = tarnzip::history;
 
 namespace {
@@ -53,8 +51,31 @@ const char* OddReasonName(th::OddReason reason)
         return "same_day";
     case th::OddReason::tomorrow:
         return "tomorrow";
+    case th::OddReason::ahead:
+        return "ahead";
     }
     return "no_date";
+}
+
+py::object FaultName(th::ArchiveFault fault)
+{
+    switch (fault) {
+    case th::ArchiveFault::none:
+        return py::none();
+    case th::ArchiveFault::header_cut:
+        return py::str("header_cut");
+    case th::ArchiveFault::header_zero:
+        return py::str("header_zero");
+    case th::ArchiveFault::not_container:
+        return py::str("not_container");
+    case th::ArchiveFault::payload_short:
+        return py::str("payload_short");
+    case th::ArchiveFault::payload_long:
+        return py::str("payload_long");
+    case th::ArchiveFault::unreadable:
+        return py::str("unreadable");
+    }
+    return py::none();
 }
 
 const char* VerifyStateName(th::VerifyResult::State state)
@@ -68,6 +89,10 @@ const char* VerifyStateName(th::VerifyResult::State state)
         return "stale";
     case th::VerifyResult::unreadable:
         return "unreadable";
+    case th::VerifyResult::holds_more:
+        return "holds more";
+    case th::VerifyResult::not_file:
+        return "not a file";
     }
     return "unreadable";
 }
@@ -115,6 +140,16 @@ py::object KeepName(th::Keep keep)
         return py::str("archive_more");
     case th::Keep::not_regular:
         return py::str("not_regular");
+    case th::Keep::archive_other:
+        return py::str("archive_other");
+    case th::Keep::archive_damaged:
+        return py::str("archive_damaged");
+    case th::Keep::archive_changed:
+        return py::str("archive_changed");
+    case th::Keep::in_use:
+        return py::str("in_use");
+    case th::Keep::moved:
+        return py::str("moved");
     }
     return py::none();
 }
@@ -175,6 +210,8 @@ py::dict OddDict(const th::OddName& name)
     values["group"] = name.group;
     values["reason"] = OddReasonName(name.reason);
     values["size"] = name.size;
+    values["job_date"] = DateValue(name.job_date);
+    values["doubts"] = name.doubts;
     return values;
 }
 
@@ -184,7 +221,6 @@ py::dict StatusDict(const th::Status& status)
     values["folder"] = NameText(status.folder);
     values["today"] = DateValue(status.today);
     py::list groups, other;
-    py::object first = py::none(), last = py::none();
     for (const th::Group& group : status.groups) {
         py::list days, odd;
         for (const th::Day& day : group.days) {
@@ -196,11 +232,12 @@ py::dict StatusDict(const th::Status& status)
             entry["compressed_size"] = day.compressed_size;
             entry["plain_name"] = NameText(day.plain_name);
             entry["compressed_name"] = NameText(day.compressed_name);
+            entry["before_first"] = day.before_first;
+            entry["archive_fault"] = FaultName(day.archive_fault);
+            entry["archive_payload_size"] = day.archive_payload_size;
+            entry["plain_doubts"] = day.plain_doubts;
+            entry["compressed_doubts"] = day.compressed_doubts;
             days.append(entry);
-        }
-        if (!group.days.empty() && first.is_none()) {
-            first = DateValue(group.days.front().date);
-            last = DateValue(group.days.back().date);
         }
         for (const th::OddName& name : group.odd)
             odd.append(OddDict(name));
@@ -212,8 +249,8 @@ py::dict StatusDict(const th::Status& status)
     }
     for (const th::OddName& name : status.other)
         other.append(OddDict(name));
-    values["first_day"] = first;
-    values["last_day"] = last;
+    values["first_day"] = DateValue(status.first_day);
+    values["last_day"] = DateValue(status.last_day);
     values["groups"] = groups;
     values["other"] = other;
 
@@ -233,6 +270,11 @@ py::dict StatusDict(const th::Status& status)
     sums["oldest_plain"] = DateValue(totals.oldest_plain);
     sums["newest_archive"] = DateValue(totals.newest_archive);
     sums["newest_archive_name"] = NameText(totals.newest_archive_name);
+    sums["before_first_days"] = totals.before_first_days;
+    sums["damaged_days"] = totals.damaged_days;
+    sums["doubtful_days"] = totals.doubtful_days;
+    sums["archive_share"] = totals.archive_share;
+    sums["share_archives"] = totals.share_archives;
     values["totals"] = sums;
 
     const th::Forecast& forecast = status.forecast;
@@ -261,7 +303,8 @@ py::dict VerifyDict(const th::VerifyResult& result)
     values["differ_at"] = result.differ_at;
     values["path"] = NameText(result.path);
     values["os_error"] = result.os_error;
-    values["os_error_text"] = result.os_error ? std::string(std::strerror((int)result.os_error)) : std::string();
+    values["os_error_text"] = MessageText(result.os_error_text);
+    values["link"] = result.link;
     return values;
 }
 
@@ -278,8 +321,10 @@ py::dict FileDict(const th::FileResult& file)
     values["data_size"] = file.data_size;
     values["target_size"] = file.target_size;
     values["message"] = MessageText(file.message);
+    values["error_path"] = NameText(file.error_path);
     values["os_error"] = file.os_error;
     values["delete_error"] = file.delete_error;
+    values["kept_as"] = NameText(file.kept_as);
     values["rehearsed"] = file.rehearsed;
     values["replaces"] = file.replaces;
     values["archive_same"] = file.archive_same;

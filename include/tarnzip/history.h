@@ -121,6 +121,19 @@ TARNZIP_API JobResult expand_range(const std::filesystem::path& folder, const Jo
 
 enum class DayState { missing, plain, compressed, both };
 
+// What a compressed file's header says against its size (status reads the
+// headers, not the payloads).
+enum class ArchiveFault { none, header_cut, header_zero, not_container, payload_short, payload_long, unreadable };
+
+// Why a name found is of a form the jobs treat otherwise than the usual
+// (flags of Day::plain_doubts, compressed_doubts and OddName::doubts).
+enum NameDoubt : unsigned {
+    doubt_name_length = 1, // not 12 characters: only a job with a group takes it, no day's search finds it
+    doubt_lower_case = 2,  // the group's hex digits in lower case
+    doubt_date_digits = 4, // the date is not six digits; the jobs read its leading digits
+    doubt_dated_ahead = 8, // dated later than tomorrow: the jobs take it for a year earlier
+};
+
 struct Day {
     Date date;
     int weekday = 0; // 0 Monday to 6 Sunday
@@ -130,15 +143,22 @@ struct Day {
     std::uint64_t compressed_size = 0;
     std::string plain_name; // empty without the file
     std::string compressed_name;
+    bool before_first = false; // before the group's first file: not a missing day
+    ArchiveFault archive_fault = ArchiveFault::none;
+    std::uint64_t archive_payload_size = 0; // the header's payload size, when it was read
+    unsigned plain_doubts = 0;              // NameDoubt flags of each name
+    unsigned compressed_doubts = 0;
 };
 
-enum class OddReason { no_date, no_such_day, no_group, extension_case, same_day, tomorrow };
+enum class OddReason { no_date, no_such_day, no_group, extension_case, same_day, tomorrow, ahead };
 
 struct OddName {
     std::string name;
     int group = -1;
     OddReason reason = OddReason::no_date;
     std::uint64_t size = 0;
+    std::optional<Date> job_date; // the day the jobs take it for, when the name holds a date they read
+    unsigned doubts = 0;          // NameDoubt flags
 };
 
 struct Group {
@@ -157,6 +177,11 @@ struct Totals {
     std::optional<Date> oldest_plain;
     std::optional<Date> newest_archive;
     std::string newest_archive_name;
+    unsigned before_first_days = 0; // days without a file before their group's first
+    unsigned damaged_days = 0;      // days whose archive's header does not agree with its size
+    unsigned doubtful_days = 0;     // days with a name of a form that is not the usual
+    double archive_share = 0;       // the archives' size against their data; 0 without headers read
+    unsigned share_archives = 0;    // the archives it is taken over
 };
 
 // What the compression job with forecast_days would take.
@@ -180,8 +205,9 @@ struct Query {
 struct Status {
     std::string folder;
     Date today;
-    std::vector<Group> groups;  // those with a name in the folder, or only the group asked for
-    std::vector<OddName> other; // odd names without a group, when every group is shown
+    std::optional<Date> first_day, last_day; // the range; none when no day of it lies before today
+    std::vector<Group> groups;               // those with a name in the folder, or only the group asked for
+    std::vector<OddName> other;              // odd names without a group, when every group is shown
     Totals totals;
     Forecast forecast;
 };
@@ -192,7 +218,10 @@ struct Status {
 TARNZIP_API Status status(const std::filesystem::path& folder, const Query& query = {});
 
 struct VerifyResult {
-    enum State { whole, damaged, stale, unreadable };
+    // holds_more: whole, and holds all of the history file's data and more
+    // after it (the history file was cut or replaced); not_file: the
+    // archive's name is a link (link) or a pipe or device, not opened.
+    enum State { whole, damaged, stale, unreadable, holds_more, not_file };
     State state = whole;
     int group = 0;
     Date date;
@@ -204,6 +233,8 @@ struct VerifyResult {
     std::uint64_t differ_at = 0; // stale: the first byte that differs, or the shorter size
     std::string path;            // unreadable: the file
     long os_error = 0;
+    std::string os_error_text; // unreadable: the system's reason
+    bool link = false;         // not_file: a symbolic link
 };
 
 // Tests every compressed history file of the query's range through to its

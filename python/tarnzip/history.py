@@ -64,6 +64,7 @@ class OddReason(str, _enum.Enum):
     EXTENSION_CASE = "extension_case"
     SAME_DAY = "same_day"
     TOMORROW = "tomorrow"
+    AHEAD = "ahead"
 
 
 class VerifyState(str, _enum.Enum):
@@ -73,6 +74,11 @@ class VerifyState(str, _enum.Enum):
     DAMAGED = "damaged"
     STALE = "stale"
     UNREADABLE = "unreadable"
+    #: Whole, and holds all of the history file's data and more after it:
+    #: the history file was cut or replaced.
+    HOLDS_MORE = "holds more"
+    #: The archive's name is a link, a pipe or a device: not opened.
+    NOT_FILE = "not a file"
 
 
 class Outcome(str, _enum.Enum):
@@ -116,9 +122,55 @@ class Day:
     #: The names in the folder; ``None`` without the file.
     plain_name: _typing.Optional[str]
     compressed_name: _typing.Optional[str]
+    #: Before the group's first file: not a missing day.
+    before_first: bool
+    #: What the archive's header says against its size, when it does not
+    #: agree: ``"header_cut"``, ``"header_zero"``, ``"not_container"``,
+    #: ``"payload_short"``, ``"payload_long"``, ``"unreadable"``; else
+    #: ``None``.
+    damage: _typing.Optional[str]
+    #: The payload size the archive's header names (when it was read).
+    archive_payload_size: int
+    #: Why each name is of a form the jobs treat otherwise: any of
+    #: ``"name_length"``, ``"lower_case"``, ``"date_digits"``,
+    #: ``"dated_ahead"``.
+    plain_doubts: _typing.Tuple[str, ...]
+    compressed_doubts: _typing.Tuple[str, ...]
+
+    @property
+    def missing(self):
+        """Neither file, from the group's first file on."""
+        return self.state is DayState.MISSING and not self.before_first
+
+    @property
+    def damaged(self):
+        """The archive's header does not agree with its size."""
+        return self.damage is not None
+
+    @property
+    def doubtful(self):
+        """A name of a form that is not the usual."""
+        return bool(self.plain_doubts or self.compressed_doubts)
+
+    @property
+    def reason(self):
+        """What the day's files lack, as the tool says it; ``None`` for a
+        day in order."""
+        parts = []
+        if self.damaged:
+            parts.append(_DAMAGE_TEXT[self.damage].format(
+                payload=self.archive_payload_size, held=self.compressed_size - 16))
+        if self.compressed_doubts:
+            parts.append(_doubt_text(self.compressed_doubts, self.compressed_name, False, self.group))
+        if self.plain_doubts:
+            parts.append(_doubt_text(self.plain_doubts, self.plain_name, True, self.group))
+        if not parts and self.missing:
+            parts.append("missing")
+        return "; ".join(parts) or None
 
     def to_dict(self):
         """The day as an entry of the tool's status JSON ("days")."""
+        doubts = [key for key in _DOUBT_KEYS if key in self.plain_doubts or key in self.compressed_doubts]
         return {
             "date": _iso(self.date),
             "group": _group_text(self.group),
@@ -126,6 +178,15 @@ class Day:
             "today": self.today,
             "plain_bytes": self.plain_size,
             "compressed_bytes": self.compressed_size,
+            "plain_name": _json_text(self.plain_name),
+            "compressed_name": _json_text(self.compressed_name),
+            "missing": self.missing,
+            "before_first_file": self.before_first,
+            "damaged": self.damaged,
+            "damage": self.damage,
+            "doubtful": self.doubtful,
+            "doubts": doubts,
+            "reason": self.reason,
         }
 
 
@@ -138,11 +199,82 @@ class OddName:
     group: _typing.Optional[int]
     reason: OddReason
     size: int
+    #: The day the jobs take it for, when the name holds a date they read.
+    job_date: _typing.Optional[_datetime.date]
+    #: As Day.plain_doubts.
+    doubts: _typing.Tuple[str, ...]
 
-    def to_dict(self):
-        """The name as an entry of the tool's status JSON ("odd_names")."""
+    def text(self, today):
+        """Why, as the tool says it (*today*: the status's)."""
+        job = _iso(self.job_date) or ""
+        if self.reason is OddReason.EXTENSION_CASE:
+            return ("the extension is not exactly " + ('".hst"' if self.name[-1:].lower() == "t" else '".hsz"')
+                    + ": the jobs leave it alone")
+        if self.reason is OddReason.AHEAD:
+            if self.job_date is not None and self.job_date > today:
+                return f"dated ahead: the jobs take it for {job}, still ahead, and leave it until then"
+            return f"dated ahead: the jobs take it for {job}, outside the range shown"
+        return _ODD_TEXT[self.reason].format(job=job)
+
+    def to_dict(self, today=None):
+        """The name as an entry of the tool's status JSON ("odd_names");
+        its text needs the status's *today*."""
         return {"name": _json_text(self.name), "group": _group_text(self.group), "reason": self.reason.value,
-                "bytes": self.size}
+                "bytes": self.size, "job_date": _iso(self.job_date),
+                "text": None if today is None else self.text(today)}
+
+
+_ODD_TEXT = {
+    OddReason.NO_DATE: "no valid date in the name",
+    OddReason.NO_SUCH_DAY: "a day past the end of its month; the compression job takes it for {job}",
+    OddReason.NO_GROUP: "no group in the name (two hex digits)",
+    OddReason.SAME_DAY: "a second name for the same group and day",
+    OddReason.TOMORROW: "dated tomorrow: the host may be writing it, and the jobs leave it alone",
+}
+_DAMAGE_TEXT = {
+    "header_cut": "the file ends inside its 16-byte header",
+    "header_zero": "the header's sizes are 0: its writer never finished it",
+    "not_container": "no container header",
+    "payload_short": "the header names {payload} payload bytes, the file holds {held}",
+    "payload_long": "the header names {payload} payload bytes, the file holds {held}",
+    "unreadable": "the file cannot be read",
+}
+_DOUBT_KEYS = ("name_length", "lower_case", "date_digits", "dated_ahead")
+
+
+def _doubts(flags):
+    return tuple(key for bit, key in enumerate(_DOUBT_KEYS) if flags & (1 << bit))
+
+
+def _name_date(name):
+    """The date a name's digits say, as the jobs read them."""
+    def digits(at):
+        value = 0
+        for ch in name[at:at + 2]:
+            if not ch.isdigit() or not ch.isascii():
+                break
+            value = value * 10 + int(ch)
+        return value
+
+    year = digits(2)
+    year += 1900 if year < 100 else 0
+    year += 100 if year < 1970 else 0
+    return "%04d-%02d-%02d" % (year, digits(4), digits(6))
+
+
+def _doubt_text(doubts, name, plain, group):
+    parts = []
+    if "name_length" in doubts:
+        parts.append(f"not 12 characters: a job with --group {_group_text(group)} takes it, one for every group "
+                     "may pass it by" if plain else "not 12 characters: no day's search of the expansion job finds it")
+    if "lower_case" in doubts:
+        parts.append("the group in lower case")
+    if "date_digits" in doubts:
+        parts.append("the date is not six digits (the jobs read its leading digits)")
+    if "dated_ahead" in doubts:
+        parts.append(f"dated {_name_date(name)}, ahead of today: the jobs take it for a year earlier" if name
+                     else "dated ahead of today: the jobs take each for a year earlier")
+    return "; ".join(parts)
 
 
 @_dataclasses.dataclass(frozen=True)
@@ -191,6 +323,16 @@ class Totals:
     oldest_plain: _typing.Optional[_datetime.date]
     newest_archive: _typing.Optional[_datetime.date]
     newest_archive_name: _typing.Optional[str]
+    #: Days without a file before their group's first.
+    before_first_days: int
+    #: Days whose archive's header does not agree with its size.
+    damaged_days: int
+    #: Days with a name of a form that is not the usual.
+    doubtful_days: int
+    #: The archives' size against their data (``None`` without any read),
+    #: and the number of archives it is taken over.
+    archive_share: _typing.Optional[float]
+    share_archives: int
 
     def to_dict(self):
         """The totals as the tool's status JSON gives them."""
@@ -209,6 +351,11 @@ class Totals:
             "oldest_plain": _iso(self.oldest_plain),
             "newest_archive": None if self.newest_archive is None else {
                 "date": _iso(self.newest_archive), "name": _json_text(self.newest_archive_name)},
+            "damaged": self.damaged_days,
+            "doubtful": self.doubtful_days,
+            "before_first_file": self.before_first_days,
+            "archive_share": self.archive_share,
+            "share_archives": self.share_archives,
         }
 
 
@@ -245,8 +392,8 @@ class Status:
             "to": _iso(self.last_day),
             "groups": [_group_text(group.group) for group in self.groups],
             "days": [day.to_dict() for day in self.days()],
-            "odd_names": [name.to_dict() for group in self.groups for name in group.odd]
-            + [name.to_dict() for name in self.other],
+            "odd_names": [name.to_dict(self.today) for group in self.groups for name in group.odd]
+            + [name.to_dict(self.today) for name in self.other],
             "totals": totals,
         }
 
@@ -318,6 +465,8 @@ class Verification:
                 "damaged": self.count(VerifyState.DAMAGED),
                 "stale": self.count(VerifyState.STALE),
                 "unreadable": self.count(VerifyState.UNREADABLE),
+                "holds_more": self.count(VerifyState.HOLDS_MORE),
+                "not_file": self.count(VerifyState.NOT_FILE),
                 "bytes": sum(item.archive_size for item in self.archives)
                 + sum(item.plain_size for item in with_plain),
             },
@@ -332,8 +481,13 @@ class FileResult:
     #: Why it was skipped (``None`` when not): ``"extension"``, ``"no_date"``,
     #: ``"too_recent"``, ``"live"``, ``"exists"``.
     skip: _typing.Optional[str]
-    #: Why a history file stays though it may have been compressed:
-    #: ``"changed"``, ``"archive_more"``, ``"not_regular"``; else ``None``.
+    #: Why a history file stays though it may have been compressed, else
+    #: ``None``: ``"changed"`` (written to while it was compressed),
+    #: ``"archive_more"`` (the archive there holds more), ``"not_regular"``
+    #: (a link or the like); the archive there stays too with
+    #: ``"archive_other"``, ``"archive_damaged"``, ``"archive_changed"``;
+    #: compressed but kept with ``"in_use"`` (another program holds it) or
+    #: ``"moved"`` (kept under ``kept_as``).
     keep: _typing.Optional[str]
     name: str
     source: str
@@ -343,10 +497,14 @@ class FileResult:
     target_size: int
     #: What went wrong, for a user; ``""`` when nothing did.
     message: str
+    #: The file the failure concerns; ``None`` when nothing failed.
+    error_filename: _typing.Optional[str]
     #: The system's error number of a failure, else ``None``.
     errno: _typing.Optional[int]
     #: Compressed, but the history file could not be deleted (its errno).
     delete_errno: _typing.Optional[int]
+    #: ``keep == "moved"``: where the history file is now; else ``None``.
+    kept_as: _typing.Optional[str]
     #: A dry run: nothing was written nor deleted.
     rehearsed: bool
     #: The target there is (or would be) replaced.
@@ -471,12 +629,15 @@ def _callback(value, name):
 
 def _day(group, values):
     return Day(_date(values["date"]), group, DayState(values["state"]), values["today"], values["plain_size"],
-               values["compressed_size"], values["plain_name"] or None, values["compressed_name"] or None)
+               values["compressed_size"], values["plain_name"] or None, values["compressed_name"] or None,
+               values["before_first"], values["archive_fault"], values["archive_payload_size"],
+               _doubts(values["plain_doubts"]), _doubts(values["compressed_doubts"]))
 
 
 def _odd(values):
     group = values["group"]
-    return OddName(values["name"], None if group < 0 else group, OddReason(values["reason"]), values["size"])
+    return OddName(values["name"], None if group < 0 else group, OddReason(values["reason"]), values["size"],
+                   _date(values["job_date"]), _doubts(values["doubts"]))
 
 
 def _status(values):
@@ -500,7 +661,11 @@ def _status(values):
             compressed_files=totals["compressed_files"], plain_bytes=totals["plain_bytes"],
             compressed_bytes=totals["compressed_bytes"], ratio=totals["ratio"] or None,
             oldest_plain=_date(totals["oldest_plain"]), newest_archive=_date(totals["newest_archive"]),
-            newest_archive_name=totals["newest_archive_name"] or None),
+            newest_archive_name=totals["newest_archive_name"] or None,
+            before_first_days=totals["before_first_days"], damaged_days=totals["damaged_days"],
+            doubtful_days=totals["doubtful_days"],
+            archive_share=totals["archive_share"] if totals["share_archives"] else None,
+            share_archives=totals["share_archives"]),
         forecast=None if forecast["days"] <= 0 else Forecast(
             forecast["days"], forecast["files"], forecast["replaced"], forecast["bytes"],
             _date(forecast["oldest"]) if forecast["files"] else None,
@@ -512,9 +677,14 @@ def _verify_detail(values, check):
     state = values["state"]
     if state == "damaged":
         return check.reason
+    if state == "holds more":
+        return (f"holds {check.data_read} bytes of data, {values['plain']} only its first {values['plain_size']}: "
+                "the history file was cut or replaced")
+    if state == "not a file":
+        return "a link, not followed" if values["link"] else "not a regular file (a pipe or device); not opened"
     if state == "stale":
-        if check.data_size != values["plain_size"]:
-            return (f"holds {check.data_size} bytes of data, {values['plain']} {values['plain_size']}: "
+        if check.data_read != values["plain_size"]:
+            return (f"holds {check.data_read} bytes of data, {values['plain']} {values['plain_size']}: "
                     "made before the history file last changed")
         return (f"differs from {values['plain']} from byte {values['differ_at']} on: "
                 "made before the history file last changed")
@@ -537,7 +707,9 @@ def _file_result(values):
         outcome=Outcome(values["outcome"]), skip=values["skip"], keep=values["keep"], name=values["name"],
         source=values["source"], target=values["target"], source_size=values["source_size"],
         data_size=values["data_size"], target_size=values["target_size"], message=values["message"],
+        error_filename=values["error_path"] or None,
         errno=values["os_error"] or None, delete_errno=values["delete_error"] or None,
+        kept_as=values["kept_as"] or None,
         rehearsed=values["rehearsed"], replaces=values["replaces"], archive_same=values["archive_same"])
 
 

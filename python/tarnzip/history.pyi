@@ -24,12 +24,15 @@ class OddReason(str, enum.Enum):
     EXTENSION_CASE = "extension_case"
     SAME_DAY = "same_day"
     TOMORROW = "tomorrow"
+    AHEAD = "ahead"
 
 class VerifyState(str, enum.Enum):
     WHOLE = "whole"
     DAMAGED = "damaged"
     STALE = "stale"
     UNREADABLE = "unreadable"
+    HOLDS_MORE = "holds more"
+    NOT_FILE = "not a file"
 
 class Outcome(str, enum.Enum):
     DONE = "done"
@@ -132,8 +135,10 @@ class FileResult:
     data_size: int
     target_size: int
     message: str
+    error_filename: Optional[str]
     errno: Optional[int]
     delete_errno: Optional[int]
+    kept_as: Optional[str]
     rehearsed: bool
     replaces: bool
     archive_same: bool

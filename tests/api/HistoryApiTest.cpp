@@ -123,6 +123,17 @@ TEST_F(HistoryApiTest, StatusAndVerifyTellTheFolder)
     Bytes bytes = ReadWholeFile(damaged);
     bytes.resize(bytes.size() - 3);
     WriteWholeFile(damaged, bytes);
+    // The headers are read: the damaged archive's day says so.
+    const tarnzip::history::Status checked = tarnzip::history::status(folder.Path(), query);
+    const tarnzip::history::Day& cut = checked.groups[0].days.front();
+    EXPECT_EQ(cut.archive_fault, tarnzip::history::ArchiveFault::payload_short);
+    EXPECT_EQ(cut.archive_payload_size + 16, bytes.size() + 3);
+    EXPECT_EQ(checked.totals.damaged_days, 1u);
+    EXPECT_FALSE(checked.groups[0].days.back().before_first);
+    ASSERT_TRUE(checked.first_day && checked.last_day);
+    EXPECT_EQ(*checked.first_day, cut.date);
+    EXPECT_EQ(*checked.last_day, checked.groups[0].days.back().date);
+
     std::vector<std::string> told;
     const auto results =
         tarnzip::history::verify(folder.Path(), query, {},

@@ -27,7 +27,8 @@ def content(group, back):
 @pytest.fixture
 def plant(tmp_path):
     """A plant's history folder: plain days, archives beside their history
-    files, a gap, today's file, a damaged and a stale archive, odd names."""
+    files, a gap, today's file, a damaged and a stale archive, one that
+    holds more than its history file, odd names."""
     folder = tmp_path / "plant"
     folder.mkdir()
 
@@ -47,7 +48,8 @@ def plant(tmp_path):
     put(0x1B, 10, plain=False, archive=True)
     put(0x1B, 3)
     (folder / name(0x0A, 12, ".hsz")).write_bytes(tarnzip.compress(content(0x0A, 12))[:-30])
-    (folder / name(0x1B, 3, ".hsz")).write_bytes(tarnzip.compress(content(0x1B, 3) + b"older"))
+    (folder / name(0x1B, 3, ".hsz")).write_bytes(tarnzip.compress(b"older " + content(0x1B, 3)))
+    (folder / name(0x0A, 7, ".hsz")).write_bytes(tarnzip.compress(content(0x0A, 7) + b" and more"))
     (folder / "0A15\x01\"31.hst").write_bytes(b"odd")
     (folder / "notes.txt").write_bytes(b"not a history file")
     return folder
@@ -81,7 +83,8 @@ def test_status_attributes(plant):
     assert days[TODAY - datetime.timedelta(days=11)].state is history.DayState.MISSING
     assert days[TODAY - datetime.timedelta(days=13)].compressed_name == name(0x0A, 13, ".hsz")
     assert status.first_day == TODAY - datetime.timedelta(days=14) and status.last_day == TODAY
-    assert status.totals.compressed_days == 5 and status.totals.both_days == 1
+    assert status.totals.compressed_days == 5 and status.totals.both_days == 2
+    assert status.totals.damaged_days == 1 and days[TODAY - datetime.timedelta(days=12)].damage == "payload_short"
     assert [odd.reason for odd in status.groups[0].odd] == [history.OddReason.NO_DATE]
 
 
@@ -104,9 +107,10 @@ def test_verify_names_what_is_wrong(plant):
     assert states[name(0x0A, 12, ".hsz")] is history.VerifyState.DAMAGED
     assert states[name(0x1B, 3, ".hsz")] is history.VerifyState.STALE
     assert states[name(0x0A, 8, ".hsz")] is history.VerifyState.WHOLE
+    assert states[name(0x0A, 7, ".hsz")] is history.VerifyState.HOLDS_MORE
     damaged = next(item for item in result if item.state is history.VerifyState.DAMAGED)
     assert damaged.check.verdict != "whole" and damaged.detail == damaged.check.reason
-    assert len(result.problems) == 2
+    assert len(result.problems) == 3
 
 
 def folder_bytes(folder):
