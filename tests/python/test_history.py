@@ -194,3 +194,25 @@ def test_progress_reaches_this_thread(plant):
     seen = []
     history.verify(plant, progress=lambda done, total: seen.append((threading.get_ident(), done, total)))
     assert seen and {ident for ident, _, _ in seen} == {threading.get_ident()}
+
+
+def test_odd_and_doubtful_names_are_told_as_the_tool_tells_them(tmp_path):
+    folder = tmp_path / "odd"
+    folder.mkdir()
+    ahead = TODAY + datetime.timedelta(days=40)
+    names = [
+        "0b" + (TODAY - datetime.timedelta(days=3)).strftime("%y%m%d") + ".hst",   # group in lower case
+        "0C" + (TODAY - datetime.timedelta(days=4)).strftime("%y%m%d") + "7.hst",  # 13 characters
+        "0C" + ahead.strftime("%y%m%d") + ".hst",                                 # dated ahead
+        "0C" + (TODAY + datetime.timedelta(days=1)).strftime("%y%m%d") + ".hst",  # tomorrow
+        "0C" + (TODAY - datetime.timedelta(days=2)).strftime("%y%m%d") + ".HST",  # extension case
+        "0C" + TODAY.strftime("%y") + "0431.hst",                                 # 31 April
+        "ZZ" + TODAY.strftime("%y%m%d") + ".hst",                                 # no group
+        "0C" + (TODAY - datetime.timedelta(days=6)).strftime("%y%m%d") + ".hsz",  # no container header
+    ]
+    for entry in names:
+        (folder / entry).write_bytes(b"x" * 40)
+    (folder / ("0C" + (TODAY - datetime.timedelta(days=5)).strftime("%y%m%d") + ".hsz")).write_bytes(
+        tarnzip.compress(b"short")[:12])
+    for ours, theirs in (({}, []), ({"forecast_days": 1}, ["--days", "1"]), ({"group": "0C"}, ["--group", "0C"])):
+        assert history.status(str(folder), **ours).to_dict() == tool_json("status", str(folder), *theirs)
