@@ -41,7 +41,8 @@ template <class Work> auto Released(CStreamFailure& failure, Work&& work)
     try {
         py::gil_scoped_release unlocked;
         return work();
-    } catch (const tarnzip::Error&) {
+    } catch (...) {
+        // The library's own failure, or the file object's passed on.
         failure.RaiseKept();
         throw;
     }
