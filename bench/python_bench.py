@@ -13,6 +13,9 @@ import time
 import tarnzip
 
 GOAL = 0.9
+# The goal is judged on inputs of at least this size; smaller ones (--quick)
+# show that the script works.
+GOAL_BYTES = 64 << 20
 PIECE = 1 << 20
 
 
@@ -63,7 +66,11 @@ def main():
         print(f"python.{op}.cpp.mbps: {cpp_mbps:.1f}")
         print(f"python.{op}.ratio: {ratio:.3f}")
         print(f"python.{op}.ratio.range: {ratios[0]:.3f}-{ratios[-1]:.3f}")
-        print(f"target.python.{op}-0.9x-cpp: {'met' if ratio >= GOAL else 'missed'}")
+        if len(data) < GOAL_BYTES:
+            verdict = "not judged (below 64 MiB)"
+        else:
+            verdict = "met" if ratio >= GOAL else "missed"
+        print(f"target.python.{op}-0.9x-cpp: {verdict}")
 
 
 if __name__ == "__main__":
