@@ -4,6 +4,8 @@ import io
 import json
 import os
 import pathlib
+import subprocess
+import sys
 
 import pytest
 
@@ -284,3 +286,42 @@ def test_a_stream_that_cannot_seek_is_read_forward():
         assert f.seek(150_000) == 150_000 and f.read(10) == DATA[150_000:150_010]
         with pytest.raises(io.UnsupportedOperation):
             f.seek(0)
+
+
+# Writes into a folder, in a process whose files may grow to 1 MB only, and
+# tells how each failed and what the folder held after.
+FILE_LIMIT_CHILD = """
+import os, resource, sys
+import tarnzip
+folder = sys.argv[1]
+source = os.path.join(folder, "big")
+data = open(source, "rb").read()
+resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+
+def plain_stream(path):
+    f = tarnzip.open(path, "wb", codec="none")
+    f.write(data)
+    f.close()
+
+def container_stream(path):
+    with tarnzip.open(path, "wb", codec="lzw") as f:
+        f.write(data)
+
+for name, write in [("plain.tz", plain_stream), ("lzw.tz", container_stream),
+                    ("file.tz", lambda path: tarnzip.compress_file(source, path, "huffman"))]:
+    try:
+        write(os.path.join(folder, name))
+        print(name, "written")
+    except tarnzip.Error as e:
+        print(name, e.errno)
+print(" ".join(sorted(os.listdir(folder))))
+"""
+
+
+def test_writes_that_fail_part_way_leave_nothing(folder):
+    (folder / "big").write_bytes(noise(3 << 20))
+    out = subprocess.run([sys.executable, "-c", FILE_LIMIT_CHILD, str(folder)], capture_output=True, text=True,
+                         timeout=120)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.splitlines() == [f"plain.tz {errno.EFBIG}", f"lzw.tz {errno.EFBIG}", f"file.tz {errno.EFBIG}",
+                                       "big"]
