@@ -6,6 +6,10 @@
 
 #include "platform/Text.h"
 #include "platform/Types.h"
+#include "transcode/Transcode.h"
+#include "transcode/TranscodeControl.h"
+
+class CContainerCheck;
 
 namespace tarnzip::detail {
 
@@ -24,5 +28,45 @@ int RequireCodec(Codec codec);
 void NullProgress(UINT nCount);
 
 [[noreturn]] void Throw(ErrorKind kind, const std::string& what);
+
+// A call's Options as the transcoder's control: its stop and its progress.
+class CApiControl : public CTranscodeControl {
+public:
+    explicit CApiControl(const Options& options) : m_options(options) {}
+    bool IsStopRequested() const override { return m_options.stop.stop_requested(); }
+    void OnProgress(std::uint64_t nDone, std::uint64_t nTotal) override
+    {
+        if (m_options.progress)
+            m_options.progress(nDone, nTotal);
+    }
+
+private:
+    const Options& m_options;
+};
+
+// The kind of a transcoder failure.
+ErrorKind KindOf(TranscodeFailure nFailure, long lOsError);
+// "<the fixed message> <path>[: <the system's reason>]", or the reason a
+// container cannot be read through, for a read failure of one.
+[[noreturn]] void ThrowFileError(ErrorKind kind, const WCHAR* pszMessage, const TzString& strPath, long lOsError,
+                                 const std::string& reason = {});
+// "Couldn't read file! (the reason)": the fixed text of a failed
+// transcoding, then the system's reason or what is wrong with a damaged
+// source container.
+std::string FailureText(const TranscodeResult& result);
+// Throws for a failed transcoding.
+[[noreturn]] void ThrowTranscode(const TranscodeResult& result);
+[[noreturn]] void ThrowStopped();
+
+// Options::remove_source after a transcoding into place: the source goes
+// only if it was whole (a container that passed the check in the same pass;
+// plain data is whole as it is), and is still the file that was read.
+// ErrorKind::read (damaged), changed or remove otherwise, the source kept.
+void RemoveSource(const TzString& strSource, const TranscodeResult& result);
+
+// The check's result in the library's terms.
+CheckResult CheckResultOf(const CContainerCheck& check);
+// Why the check found the container not whole, as the tool says it.
+std::string CheckReason(const CContainerCheck& check);
 
 } // namespace tarnzip::detail

@@ -8,7 +8,31 @@
 namespace tarnzip {
 
 Error::Error(ErrorKind kind, const std::string& what, std::string path, long os_error)
-    : std::runtime_error(what), m_kind(kind), m_path(std::move(path)), m_os_error(os_error)
+    : std::runtime_error(what), m_kind(kind), m_path(std::move(path)), m_os_error(os_error), m_message(what)
+{
+}
+
+namespace {
+
+std::string FileErrorText(const std::string& message, const std::string& path, const std::string& reason)
+{
+    std::string what = message;
+    if (!path.empty())
+        what += " " + path;
+    if (!reason.empty())
+        what += ": " + reason;
+    return what;
+}
+
+} // namespace
+
+Error::Error(ErrorKind kind, std::string message, std::string path, long os_error, std::string reason)
+    : std::runtime_error(FileErrorText(message, path, reason)),
+      m_kind(kind),
+      m_path(std::move(path)),
+      m_os_error(os_error),
+      m_message(std::move(message)),
+      m_reason(std::move(reason))
 {
 }
 

@@ -13,45 +13,28 @@ namespace tarnzip {
 
 namespace {
 
-ErrorKind KindOf(TranscodeFailure nFailure)
+// The options' threads as the transcoder takes them.
+UINT ThreadsOf(unsigned threads)
 {
-    switch (nFailure) {
-    case TRANSCODE_OPEN_SOURCE:
-        return ErrorKind::open_source;
-    case TRANSCODE_OPEN_TARGET:
-    case TRANSCODE_TARGET_EXISTS:
-        return ErrorKind::open_target;
-    case TRANSCODE_READ:
-        return ErrorKind::read;
-    case TRANSCODE_WRITE:
-        return ErrorKind::write;
-    case TRANSCODE_OK:
-    case TRANSCODE_NO_READER:
-    case TRANSCODE_NO_MEMORY:
-    case TRANSCODE_STOPPED:
-        break;
-    }
-    return ErrorKind::no_memory;
-}
-
-// "<the system's message> <path>[: <the system's reason>]"
-[[noreturn]] void ThrowFileError(ErrorKind kind, const WCHAR* pszMessage, const TzString& strPath, long lOsError)
-{
-    std::string path = TzToUtf8(strPath);
-    std::string what = TzToUtf8(pszMessage) + " " + path;
-    if (lOsError)
-        what += ": " + TzOsErrorText(lOsError);
-    throw Error(kind, what, path, lOsError);
+    return threads == 0 ? TzProcessorCount() : threads;
 }
 
 FileStats Transcode(const std::filesystem::path& source, const std::filesystem::path& target, int nType,
-                    UINT nThreads = 1)
+                    UINT nThreads = 1, const Options* pOptions = nullptr)
 {
     const TzString strSource = detail::WidePath(source);
     const TzString strTarget = detail::WidePath(target);
     TranscodeResult result;
-    if (!TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result, nThreads))
-        ThrowFileError(KindOf(result.nFailure), TranscodeMessage(result.nFailure), result.strPath, result.lOsError);
+    // The old calls replace, as they always have.
+    Options replacing;
+    replacing.replace = true;
+    detail::CApiControl control(pOptions ? *pOptions : replacing);
+    const Options& options = pOptions ? *pOptions : replacing;
+    if (!TranscodeFileEx(strSource.c_str(), strTarget.c_str(), nType, &result, nThreads,
+                         options.replace ? TRANSCODE_REPLACE : TRANSCODE_NO_REPLACE, &control))
+        detail::ThrowTranscode(result);
+    if (pOptions && pOptions->remove_source)
+        detail::RemoveSource(strSource, result);
     FileStats stats;
     stats.source_codec = static_cast<Codec>(result.nSourceType);
     stats.source_size = result.nSourceBytes;
@@ -74,7 +57,20 @@ FileStats expand_file(const std::filesystem::path& source, const std::filesystem
 
 FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target, unsigned threads)
 {
-    return Transcode(source, target, COMPRESS_NONE, threads == 0 ? TzProcessorCount() : threads);
+    return Transcode(source, target, COMPRESS_NONE, ThreadsOf(threads));
+}
+
+FileStats compress_file(const std::filesystem::path& source, const std::filesystem::path& target, Codec codec,
+                        const Options& options)
+{
+    return Transcode(source, target, detail::RequireCodec(codec), 1, &options);
+}
+
+FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target, const Options& options)
+{
+    // A source to be removed is read on one thread, which checks it in the
+    // same pass.
+    return Transcode(source, target, COMPRESS_NONE, options.remove_source ? 1 : ThreadsOf(options.threads), &options);
 }
 
 Header read_header(const std::filesystem::path& file)
@@ -82,16 +78,17 @@ Header read_header(const std::filesystem::path& file)
     const TzString strPath = detail::WidePath(file);
     std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(strPath.c_str(), nullptr, COMPRESS_NONE));
     if (!reader)
-        ThrowFileError(ErrorKind::no_memory, TranscodeMessage(TRANSCODE_NO_READER), strPath, 0);
+        detail::ThrowFileError(ErrorKind::no_memory, TranscodeMessage(TRANSCODE_NO_READER), strPath, 0);
     CFileException error;
     if (!reader->Open(strPath.c_str(), CFile::modeRead, &error))
-        ThrowFileError(ErrorKind::open_source, TranscodeMessage(TRANSCODE_OPEN_SOURCE), strPath, error.m_lOsError);
+        detail::ThrowFileError(ErrorKind::open_source, TranscodeMessage(TRANSCODE_OPEN_SOURCE), strPath,
+                               error.m_lOsError);
     Header header;
     try {
         header.file_size = reader->GetLength();
         reader->Close();
     } catch (const CFileException& e) {
-        ThrowFileError(ErrorKind::read, TranscodeMessage(TRANSCODE_READ), strPath, e.m_lOsError);
+        detail::ThrowFileError(ErrorKind::read, TranscodeMessage(TRANSCODE_READ), strPath, e.m_lOsError);
     }
     header.codec = static_cast<Codec>(reader->m_nCompressionType);
     if (header.codec == Codec::none) {

@@ -8,14 +8,11 @@
 #include "cli/ToolCommand.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
-#include "history/HistoryJobs.h"
-#include "history/HistoryNames.h"
-#include "history/HistoryPlan.h"
-#include "history/ParallelHistory.h"
 #include "platform/File.h"
 #include "platform/FileSearch.h"
-#include "platform/LocalTime.h"
 #include "platform/System.h"
+
+#include <tarnzip/history.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,59 +53,44 @@ const char HISTORY_HELP[] =
     "  -h, --help    this text\n"
     "  --version     the version\n\n" TOOL_EXIT_HELP;
 
-std::string IsoText(const HistoryDate& date)
+namespace history = tarnzip::history;
+
+// The job record's capacities, terminator included: the tool takes the
+// plug-in's limits.
+constexpr size_t HISTORY_PATH_CHARS = 512;
+constexpr size_t HISTORY_DATE_CHARS = 64;
+
+std::string IsoText(const history::Date& date)
 {
     char sz[16];
-    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.nYear, date.nMonth, date.nDay);
+    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.year, date.month, date.day);
     return sz;
-}
-
-HistoryDate DateOf(int64_t t)
-{
-    HistoryDate date;
-    TzDateTime local;
-    if (TzLocalTime(t, &local)) {
-        date.nYear = local.nYear;
-        date.nMonth = local.nMonth;
-        date.nDay = local.nDay;
-    }
-    return date;
-}
-
-// The first day of an expand job as the job takes it (a date still ahead
-// is the same day a year earlier): its midnight and its date.
-bool ResolveFirstDay(const WCHAR* pszStartDate, int64_t* pTime, HistoryDate* pDate)
-{
-    HistoryDate date;
-    int64_t t;
-    if (!DateFromText(pszStartDate, &date) || !LocalMidnight(date, TzCurrentTime(), &t))
-        return false;
-    if (pTime)
-        *pTime = t;
-    if (pDate)
-        *pDate = DateOf(t);
-    return true;
 }
 
 // What the job takes, as it resolves the options: "group 10 (files 0A*)"
 // or every group; for expand the first day it uses, which for a date still
 // ahead is the same day a year earlier.
-std::string JobScopeText(bool bCompress, int nGroup, const WCHAR* pszStartDate, int nDays)
+std::string JobScopeText(bool bCompress, const history::Job& job)
 {
     char sz[64];
-    if (nGroup >= 0)
-        std::snprintf(sz, sizeof sz, "group %d (files %02X*)", nGroup, (unsigned)nGroup);
+    if (job.group >= 0)
+        std::snprintf(sz, sizeof sz, "group %d (files %02X*)", job.group, (unsigned)job.group);
     else
         std::snprintf(sz, sizeof sz, "every group (files ????????.%s)", bCompress ? "hst" : "hsz");
     std::string text = sz;
+    const int nDays = job.days;
     if (bCompress)
         return text + ", files older than " + std::to_string(nDays) + (nDays == 1 ? " day" : " days");
-    HistoryDate date, used;
-    if (!DateFromText(pszStartDate, &date) || !ResolveFirstDay(pszStartDate, nullptr, &used))
+    const std::optional<history::Date> date = history::job_date(job.from);
+    history::Job first = job;
+    first.days = 1;
+    const std::vector<history::Date> days = history::expand_days(first);
+    if (!date || days.empty())
         return text;
+    const history::Date& used = days.front();
     text += ", " + std::to_string(nDays) + (nDays == 1 ? " day" : " days") + " from " + IsoText(used);
-    if (used.nYear != date.nYear)
-        text += " (" + IsoText(date) + " is still ahead: the job takes the same day a year earlier)";
+    if (used.year != date->year)
+        text += " (" + IsoText(*date) + " is still ahead: the job takes the same day a year earlier)";
     return text;
 }
 
@@ -126,119 +108,114 @@ unsigned CountFiles(const std::string& folder, bool bCompress)
     return nFiles;
 }
 
-class CToolObserver : public CHistoryObserver {
+class CToolObserver {
 public:
-    CToolObserver(bool bCompress, bool bQuiet, int nDays, CProgressLine& line, unsigned nFiles,
-                  const std::string& folder, const WCHAR* pszStartDate)
-        : m_bCompress(bCompress), m_bQuiet(bQuiet), m_nDays(nDays), m_line(line), m_nFiles(nFiles), m_folder(folder)
+    CToolObserver(bool bCompress, bool bQuiet, const history::Job& job, CProgressLine& line, unsigned nFiles,
+                  const std::string& folder)
+        : m_bCompress(bCompress), m_bQuiet(bQuiet), m_nDays(job.days), m_line(line), m_nFiles(nFiles), m_folder(folder)
     {
         if (!bCompress)
-            m_bRange = ResolveFirstDay(pszStartDate, &m_tFirst, nullptr);
+            m_range = history::expand_days(job);
         m_line.Start(bCompress ? "history compress" : "history expand", 0);
     }
 
-    void OnFile(const HistoryFileEvent& event) override
+    void OnFile(const history::FileResult& file)
     {
         m_line.Finish();
-        const std::string name = DisplayName(TzString(event.pszName));
-        Print(event, name);
+        const std::string name = DisplayName(file.name);
+        Print(file, name);
         ++m_nHandled;
         m_line.UpdateFiles(m_nHandled, m_nFiles, m_nBytesIn);
     }
 
-    void Print(const HistoryFileEvent& event, const std::string& name)
+    void Print(const history::FileResult& file, const std::string& name)
     {
-        switch (event.nOutcome) {
-        case HISTORY_DONE:
-            if (event.bRehearsed) {
-                PrintRehearsed(event, name);
+        switch (file.outcome) {
+        case history::Outcome::done:
+            if (file.rehearsed) {
+                PrintRehearsed(file, name);
                 break;
             }
             ++m_nDone;
-            m_nBytesIn += event.pResult->nSourceBytes;
-            m_nBytesOut += event.pResult->nTargetBytes;
+            m_nBytesIn += file.source_size;
+            m_nBytesOut += file.target_size;
             if (!m_bQuiet)
                 std::printf("%-10s %s -> %s (%llu -> %llu bytes)\n", m_bCompress ? "compressed" : "expanded",
-                            name.c_str(), DisplayName(BaseName(event.pszTarget)).c_str(),
-                            (unsigned long long)event.pResult->nSourceBytes,
-                            (unsigned long long)event.pResult->nTargetBytes);
-            if (event.lDeleteError) {
+                            name.c_str(), DisplayName(BaseName(file.target)).c_str(),
+                            (unsigned long long)file.source_size, (unsigned long long)file.target_size);
+            if (file.delete_error) {
                 ++m_nFailed;
                 std::fprintf(stderr, "%-10s %s: compressed, but the history file could not be deleted: %s\n", "failed",
-                             name.c_str(), TzOsErrorText(event.lDeleteError).c_str());
+                             name.c_str(), TzOsErrorText(file.delete_error).c_str());
             }
             break;
-        case HISTORY_SKIPPED:
+        case history::Outcome::skipped:
             ++m_nSkipped;
             if (!m_bQuiet)
-                std::printf("%-10s %s: %s\n", "skipped", name.c_str(), SkipText(event.nSkip).c_str());
+                std::printf("%-10s %s: %s\n", "skipped", name.c_str(), SkipText(file.skip).c_str());
             break;
-        case HISTORY_FAILED: {
+        case history::Outcome::failed:
             ++m_nFailed;
-            if (event.nKeep != HISTORY_KEEP_NONE) {
-                std::fprintf(stderr, "%-10s %s: %s%s\n", "failed", name.c_str(),
-                             TzToUtf8(HistoryKeepText(event.nKeep)).c_str(),
-                             event.pszKeptAs ? (": " + DisplayName(BaseName(event.pszKeptAs))).c_str() : "");
+            if (file.keep != history::Keep::none) {
+                std::fprintf(stderr, "%-10s %s: %s%s\n", "failed", name.c_str(), file.message.c_str(),
+                             file.kept_as.empty() ? "" : (": " + DisplayName(BaseName(file.kept_as))).c_str());
                 break;
             }
-            const TranscodeResult& result = *event.pResult;
             std::fflush(stdout);
-            std::fprintf(stderr, "%-10s %s: %s %s (left as it was)\n", "failed", name.c_str(),
-                         FailureText(result).c_str(), DisplayName(result.strPath).c_str());
+            std::fprintf(stderr, "%-10s %s: %s %s (left as it was)\n", "failed", name.c_str(), file.message.c_str(),
+                         DisplayName(file.error_path).c_str());
             break;
-        }
         }
     }
 
     // What the job would do with the file, in the words of its own line.
-    void PrintRehearsed(const HistoryFileEvent& event, const std::string& name)
+    void PrintRehearsed(const history::FileResult& file, const std::string& name)
     {
         ++m_nDone;
-        m_nBytesIn += event.pResult->nSourceBytes;
+        m_nBytesIn += file.source_size;
         if (m_bQuiet)
             return;
-        std::string text = DisplayName(BaseName(event.pszTarget)) + " (" + std::to_string(event.pResult->nSourceBytes) +
-                           " bytes)";
-        if (event.bArchiveSame)
+        std::string text = DisplayName(BaseName(file.target)) + " (" + std::to_string(file.source_size) + " bytes)";
+        if (file.archive_same)
             text += ", the archive there holds its data:";
-        else if (event.bReplaces)
+        else if (file.replaces)
             text += ", replacing the archive there,";
         else if (m_bCompress)
             text += ",";
         if (m_bCompress)
-            text += (event.bArchiveSame ? " only delete " : " then delete ") + name;
+            text += (file.archive_same ? " only delete " : " then delete ") + name;
         std::printf("%-10s %s -> %s\n", m_bCompress ? "compress" : "expand", name.c_str(), text.c_str());
     }
 
-    void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) override
+    void OnStop(history::Stop nReason, const std::string& detail)
     {
         m_line.Finish();
         m_nStop = nReason;
-        m_bStopped = true;
-        const std::string detail = TzToUtf8(pszDetail);
         std::string text;
         switch (nReason) {
-        case HISTORY_STOP_DAYS:
+        case history::Stop::days:
             text = "--days must be at least 1, not " + detail;
             break;
-        case HISTORY_STOP_GROUP:
+        case history::Stop::group:
             text = "the group must be 0 to 255, not " + detail;
             break;
-        case HISTORY_STOP_FOLDER:
+        case history::Stop::folder:
             text = "unusable folder '" + detail + "'";
             break;
-        case HISTORY_STOP_DATE_SHORT:
+        case history::Stop::date_short:
             text = "the date '" + detail + "' is too short: write it as MM/DD/YYYY or MM/DD/YY";
             break;
-        case HISTORY_STOP_DATE_INVALID:
+        case history::Stop::date_invalid:
             text = "'" + detail + "' holds no valid date (MM/DD/YYYY)";
             break;
-        case HISTORY_STOP_DAY_EMPTY:
+        case history::Stop::day_empty:
             text = EmptyDayText(detail);
             break;
-        case HISTORY_STOP_YEAR:
+        case history::Stop::year:
             text = "the range reaches a year that history file names cannot hold";
             break;
+        case history::Stop::none:
+            return;
         }
         ToolError("stopped: " + text);
     }
@@ -262,9 +239,8 @@ public:
     }
 
     unsigned m_nFailed = 0;
-    bool m_bStopped = false;
     bool m_bDryRun = false;
-    HistoryStopReason m_nStop = HISTORY_STOP_DAYS;
+    history::Stop m_nStop = history::Stop::none;
 
 private:
     // Why an expand job stopped at a day: whether that day's history files
@@ -296,17 +272,12 @@ private:
             text += ")";
         }
         // The stopping day from the pattern's YYMMDD, within the range.
-        HistoryDate stop;
-        if (m_bRange && pattern.size() >= 8 &&
-            std::sscanf(pattern.c_str() + 2, "%2d%2d%2d", &stop.nYear, &stop.nMonth, &stop.nDay) == 3) {
-            int64_t t = m_tFirst;
-            for (int i = 0; i < m_nDays; ++i, t = NextHistoryDay(t)) {
-                const HistoryDate day = DateOf(t);
-                if (day.nYear % 100 == stop.nYear && day.nMonth == stop.nMonth && day.nDay == stop.nDay) {
-                    int64_t tLast = t;
-                    for (int j = i + 1; j < m_nDays; ++j)
-                        tLast = NextHistoryDay(tLast);
-                    const std::string first = IsoText(day), last = IsoText(DateOf(tLast));
+        int nYear, nMonth, nDay;
+        if (pattern.size() >= 8 && std::sscanf(pattern.c_str() + 2, "%2d%2d%2d", &nYear, &nMonth, &nDay) == 3) {
+            for (size_t i = 0; i < m_range.size(); ++i) {
+                const history::Date& day = m_range[i];
+                if (day.year % 100 == nYear && day.month == nMonth && day.day == nDay) {
+                    const std::string first = IsoText(day), last = IsoText(m_range.back());
                     return text + "; " + (first == last ? first + " was" : first + " to " + last + " were") +
                            " not handled";
                 }
@@ -315,26 +286,27 @@ private:
         return text + "; the remaining days were not handled";
     }
 
-    static TzString BaseName(const WCHAR* pszPath)
+    static TzString BaseName(const std::string& path)
     {
-        const WCHAR* pszSeparator = TzStrRChr(pszPath, TZ_PATH_SEPARATOR);
-        return pszSeparator ? pszSeparator + 1 : pszPath;
+        const TzString wide = TzFromUtf8(path);
+        const WCHAR* pszSeparator = TzStrRChr(wide.c_str(), TZ_PATH_SEPARATOR);
+        return pszSeparator ? TzString(pszSeparator + 1) : wide;
     }
 
-    std::string SkipText(HistorySkipReason nSkip) const
+    std::string SkipText(history::Skip nSkip) const
     {
         switch (nSkip) {
-        case HISTORY_SKIP_EXTENSION:
+        case history::Skip::extension:
             return m_bCompress ? "the extension is not exactly \".hst\"" : "the extension is not exactly \".hsz\"";
-        case HISTORY_SKIP_NO_DATE:
+        case history::Skip::no_date:
             return "no valid date in the name";
-        case HISTORY_SKIP_TOO_RECENT:
+        case history::Skip::too_recent:
             return "not older than " + std::to_string(m_nDays) + (m_nDays == 1 ? " day" : " days");
-        case HISTORY_SKIP_LIVE:
+        case history::Skip::live:
             return "dated today or tomorrow";
-        case HISTORY_SKIP_EXISTS:
+        case history::Skip::exists:
             return "the history file is there already";
-        case HISTORY_SKIP_NONE:
+        case history::Skip::none:
             break;
         }
         return "";
@@ -346,8 +318,7 @@ private:
     CProgressLine& m_line;
     unsigned m_nFiles;
     std::string m_folder;
-    bool m_bRange = false;
-    int64_t m_tFirst = 0;
+    std::vector<history::Date> m_range; // expand: the days the job takes
     unsigned m_nHandled = 0;
     unsigned m_nDone = 0;
     unsigned m_nSkipped = 0;
@@ -387,47 +358,41 @@ int RunHistoryCommand(const ToolArgs& args)
     const int nJobs = history.m_nJobs ? history.m_nJobs : (int)TzProcessorCount();
     const bool bQuiet = history.m_bQuiet;
 
-    // The same fields, and the same limits, as the plug-in's job record.
-    WCHAR szPath[HISTORY_PATH_CHARS];
-    WCHAR szStartDate[HISTORY_DATE_CHARS];
-    if (!TzStrCopy(szPath, HISTORY_PATH_CHARS, TzFromUtf8(folder).c_str()))
+    // The same limits as the plug-in's job record.
+    if (TzFromUtf8(folder).size() >= HISTORY_PATH_CHARS)
         return history.UsageError("the folder's path is longer than 511 characters");
-    if (!TzStrCopy(szStartDate, HISTORY_DATE_CHARS, TzFromUtf8(from).c_str()))
+    if (TzFromUtf8(from).size() >= HISTORY_DATE_CHARS)
         return history.UsageError("the date is longer than 63 characters");
-    HistoryJobRecord job;
-    job.pszPath = szPath;
-    job.nPathChars = HISTORY_PATH_CHARS;
-    job.pszStartDate = szStartDate;
-    job.nGroup = history.m_nGroup;
-    job.nDays = nDays;
+    history::Job job;
+    job.from = from;
+    job.group = history.m_nGroup;
+    job.days = nDays;
 
     if (!bQuiet)
-        std::printf("%s\n", JobScopeText(bCompress, history.m_nGroup, szStartDate, nDays).c_str());
+        std::printf("%s\n", JobScopeText(bCompress, job).c_str());
 
     CProgressLine line(bQuiet ? PROGRESS_NEVER : history.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
-    CToolObserver observer(bCompress, bQuiet, nDays, line, bCompress ? CountFiles(folder, true) : 0, folder,
-                           szStartDate);
+    CToolObserver observer(bCompress, bQuiet, job, line, bCompress ? CountFiles(folder, true) : 0, folder);
+    observer.m_bDryRun = history.m_bDryRun;
+    tarnzip::Options options;
+    options.threads = (unsigned)nJobs;
+    // The job's own first pass, which touches nothing.
+    options.dry_run = history.m_bDryRun;
     const auto start = std::chrono::steady_clock::now();
-    HistoryJobResult nResult;
-    if (history.m_bDryRun) {
-        // The job's own first pass, which touches nothing.
-        observer.m_bDryRun = true;
-        const HistoryJobPlan plan = bCompress ? PlanAgedHistory(job) : PlanHistoryRange(job);
-        ReportHistoryPlan(plan, &observer);
-        nResult = plan.nResult;
-    } else {
-        nResult = bCompress ? CompressAgedHistoryParallel(job, &observer, (UINT)nJobs)
-                            : DecompressHistoryRangeParallel(job, &observer, (UINT)nJobs);
-    }
+    const std::filesystem::path dir = std::filesystem::u8path(folder);
+    const auto onFile = [&observer](const history::FileResult& file) { observer.OnFile(file); };
+    const history::JobResult result = bCompress ? history::compress_aged(dir, job, options, onFile)
+                                                : history::expand_range(dir, job, options, onFile);
+    if (result.stop != history::Stop::none)
+        observer.OnStop(result.stop, result.stop_detail);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     observer.PrintSummary(elapsed.count(), history.m_bVerbose);
     if (observer.m_nFailed)
         return TOOL_EXIT_FAILED;
-    if (nResult != HISTORY_JOB_STOPPED)
+    if (!result.stopped)
         return TOOL_EXIT_OK;
     // The tool has checked the parameters: what is left is a day without
     // files (or a range beyond the years the names hold).
-    return observer.m_bStopped && (observer.m_nStop == HISTORY_STOP_DAY_EMPTY || observer.m_nStop == HISTORY_STOP_YEAR)
-               ? TOOL_EXIT_STOPPED
-               : TOOL_EXIT_USAGE;
+    return observer.m_nStop == history::Stop::day_empty || observer.m_nStop == history::Stop::year ? TOOL_EXIT_STOPPED
+                                                                                                   : TOOL_EXIT_USAGE;
 }

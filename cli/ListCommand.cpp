@@ -1,14 +1,12 @@
 // tarnzip list (and info): one table of what each file is, as its header
 // says, with a totals row for several files.
 #include "cli/FolderWalk.h"
-#include "cli/StreamTranscode.h"
-#include "cli/TestCommand.h"
 #include "cli/ToolCommand.h"
 #include "cli/ToolJson.h"
 #include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
-#include "codec/CompressionTypes.h"
+#include "cli/ToolStreams.h"
 #include "platform/File.h"
 
 #include <tarnzip/tarnzip.h>
@@ -50,11 +48,11 @@ std::string HeaderNote(const ListRow& row)
 {
     if (!row.bContainer)
         return "";
-    if (row.nFile < COMPRESS_HEADER_SIZE)
+    if (row.nFile < tarnzip::header_size)
         return "the header is cut short";
-    if (row.nPayload + COMPRESS_HEADER_SIZE != row.nFile)
+    if (row.nPayload + tarnzip::header_size != row.nFile)
         return "the header names " + std::to_string(row.nPayload) + " payload bytes, the file holds " +
-               std::to_string(row.nFile - COMPRESS_HEADER_SIZE);
+               std::to_string(row.nFile - tarnzip::header_size);
     return "";
 }
 
@@ -112,6 +110,28 @@ void PrintRowsJson(const std::vector<ListRow>& rows)
                {"total", {{"files", rows.size()}, {"compressed_bytes", nFile}, {"expanded_bytes", nData}}}});
 }
 
+// The header of standard input, and its length: the stream is read through
+// once, nothing of it kept but its first bytes.
+tarnzip::Header StandardInputHeader()
+{
+    const tarnzip::ReadFn read = StdinReader();
+    std::vector<std::uint8_t> block(1 << 16);
+    std::uint8_t head[tarnzip::header_size];
+    std::size_t nHead = 0;
+    std::uint64_t nTotal = 0;
+    while (std::size_t nGot = read(block.data(), block.size())) {
+        const std::size_t nTake = std::min(nGot, sizeof head - nHead);
+        std::copy(block.begin(), block.begin() + (std::ptrdiff_t)nTake, head + nHead);
+        nHead += nTake;
+        nTotal += nGot;
+    }
+    tarnzip::Header header = tarnzip::read_header(head, nHead);
+    header.file_size = nTotal;
+    if (header.codec == tarnzip::Codec::none)
+        header.data_size = header.payload_size = nTotal;
+    return header;
+}
+
 } // namespace
 
 int RunListCommand(const ToolArgs& args)
@@ -140,30 +160,22 @@ int RunListCommand(const ToolArgs& args)
     for (const std::string& operand : files) {
         const bool bStdin = operand == STDIO_NAME;
         const std::string file = bStdin ? STDIN_LABEL : operand;
-        CSpoolFile spool;
-        if (bStdin) {
-            TranscodeResult result;
-            if (!SpoolStandardInput(spool, &result, nullptr)) {
-                ToolError((result.strPath.empty() ? file : Shown(TzToUtf8(result.strPath))) + ": " +
-                          FailureText(result));
-                bAllRead = false;
-                continue;
-            }
-        }
         tarnzip::Header header;
         try {
-            header = tarnzip::read_header(bStdin ? std::filesystem::path(TzToUtf8(spool.GetPath()))
-                                                 : std::filesystem::u8path(file));
+            header = bStdin ? StandardInputHeader() : tarnzip::read_header(std::filesystem::u8path(file));
         } catch (const tarnzip::Error& e) {
-            ToolError(Shown(file) + ": Couldn't open file! (" +
-                      (e.os_error() ? TzOsErrorText(e.os_error()) : std::string("cannot be read")) + ")");
+            if (bStdin)
+                ToolError(file + ": " + FailureText(e));
+            else
+                ToolError(Shown(file) + ": Couldn't open file! (" +
+                          (e.os_error() ? TzOsErrorText(e.os_error()) : std::string("cannot be read")) + ")");
             bAllRead = false;
             continue;
         }
         ListRow row;
         row.name = file;
         row.bContainer = header.codec != tarnzip::Codec::none;
-        row.codec = CodecName(static_cast<int>(header.codec));
+        row.codec = CodecName(header.codec);
         row.nFile = header.file_size;
         row.nData = header.data_size;
         row.nPayload = header.payload_size;

@@ -8,8 +8,7 @@
 #include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
-#include "cli/StreamTranscode.h"
-#include "codec/CompressionTypes.h"
+#include "cli/ToolStreams.h"
 
 #include <cstdio>
 
@@ -34,53 +33,33 @@ const char TEST_HELP[] =
     "  -h, --help      this text\n"
     "      --version   the version\n\n" TOOL_EXIT_HELP;
 
-void OnCheckProgress(uint64_t nDone, uint64_t nTotal, void* pContext)
-{
-    static_cast<CProgressLine*>(pContext)->Update(nDone);
-    (void)nTotal;
-}
-
 } // namespace
 
-const char* CheckStatusName(const CContainerCheck& check)
+const char* CheckStatusName(const tarnzip::CheckResult& check)
 {
-    switch (check.m_nVerdict) {
-    case CONTAINER_WHOLE:
+    switch (check.verdict) {
+    case tarnzip::Verdict::whole:
         return "ok";
-    case CONTAINER_NOT_CONTAINER:
+    case tarnzip::Verdict::not_container:
         return "not a container";
-    case CONTAINER_UNREADABLE:
-    case CONTAINER_NO_MEMORY:
+    case tarnzip::Verdict::unreadable:
+    case tarnzip::Verdict::no_memory:
         return "unreadable";
     default:
         return "damaged";
     }
 }
 
-std::string CodecName(int nType)
-{
-    switch (nType) {
-    case COMPRESS_HUFFMAN:
-        return "huffman";
-    case COMPRESS_LZSS:
-        return "lzss";
-    case COMPRESS_LZW:
-        return "lzw";
-    default:
-        return "plain";
-    }
-}
-
-nlohmann::ordered_json CheckJson(const std::string& name, const CContainerCheck& check)
+nlohmann::ordered_json CheckJson(const std::string& name, const tarnzip::CheckResult& check)
 {
     nlohmann::ordered_json entry = {{"name", JsonName(name)}, {"status", CheckStatusName(check)}};
-    if (check.m_nVerdict != CONTAINER_WHOLE)
-        entry["reason"] = CheckText(check);
-    if (IsCompressedType(check.m_nType)) {
-        entry["codec"] = CodecName(check.m_nType);
-        entry["file_bytes"] = check.m_nFileBytes;
-        entry["declared_bytes"] = check.m_nDeclaredData;
-        entry["declared_payload_bytes"] = check.m_nDeclaredPayload;
+    if (!check.whole())
+        entry["reason"] = check.reason;
+    if (check.codec != tarnzip::Codec::none) {
+        entry["codec"] = CodecName(check.codec);
+        entry["file_bytes"] = check.file_size;
+        entry["declared_bytes"] = check.data_size;
+        entry["declared_payload_bytes"] = check.payload_size;
     }
     return entry;
 }
@@ -110,35 +89,39 @@ int RunTestCommand(const ToolArgs& args)
     CProgressLine line(bQuiet ? PROGRESS_NEVER : bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     unsigned nFailed = 0;
+    tarnzip::Options options;
+    options.progress = [&line](std::uint64_t nDone, std::uint64_t) { line.Update(nDone); };
     for (const std::string& operand : files) {
-        CContainerCheck check;
         const bool bStdin = operand == STDIO_NAME;
         const std::string file = bStdin ? STDIN_LABEL : operand;
         line.Start(Shown(file), 0);
-        CSpoolFile spool;
+        tarnzip::CheckResult check;
         if (bStdin) {
-            // The check needs the whole stream's size against the header's.
-            TranscodeResult result;
-            if (!SpoolStandardInput(spool, &result, nullptr)) {
+            // Read once: the verdict comes from the same pass, the stream's
+            // length from its end.
+            try {
+                tarnzip::Reader reader(StdinReader(), options, file);
+                check = reader.finish();
+            } catch (const tarnzip::Error& e) {
                 line.Finish();
                 ++nFailed;
-                ToolError((result.strPath.empty() ? file : Shown(TzToUtf8(result.strPath))) + ": " +
-                          FailureText(result));
+                ToolError(file + ": " + FailureText(e));
                 continue;
             }
+        } else {
+            check = tarnzip::check(std::filesystem::u8path(file), options);
         }
-        check.Run(bStdin ? spool.GetPath() : TzFromUtf8(file).c_str(), OnCheckProgress, &line);
         line.Finish();
-        const bool bWhole = check.m_nVerdict == CONTAINER_WHOLE;
+        const bool bWhole = check.whole();
         nFailed += bWhole ? 0 : 1;
         if (bJson) {
             entries.push_back(CheckJson(file, check));
         } else if (!bWhole) {
-            ToolError(Shown(file) + ": " + CheckText(check));
+            ToolError(Shown(file) + ": " + check.reason);
         } else if (bVerbose) {
             std::printf("%s: ok (%s, %llu bytes of data in %llu bytes)\n", Shown(file).c_str(),
-                        CodecName(check.m_nType).c_str(), (unsigned long long)check.m_nDeclaredData,
-                        (unsigned long long)check.m_nFileBytes);
+                        CodecName(check.codec).c_str(), (unsigned long long)check.data_size,
+                        (unsigned long long)check.file_size);
         } else if (!bQuiet) {
             std::printf("%s: ok\n", Shown(file).c_str());
         }

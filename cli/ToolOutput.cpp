@@ -227,3 +227,23 @@ std::string Shown(const std::string& name)
 {
     return name == STDIN_LABEL || name == STDOUT_LABEL ? name : DisplayName(name);
 }
+
+std::string FailureText(const tarnzip::Error& error)
+{
+    return error.reason().empty() ? error.message() : error.message() + " (" + error.reason() + ")";
+}
+
+std::string CodecName(tarnzip::Codec codec)
+{
+    switch (codec) {
+    case tarnzip::Codec::huffman:
+        return "huffman";
+    case tarnzip::Codec::lzss:
+        return "lzss";
+    case tarnzip::Codec::lzw:
+        return "lzw";
+    case tarnzip::Codec::none:
+        break;
+    }
+    return "plain";
+}

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include <tarnzip/tarnzip.h>
+
 struct TranscodeResult;
 class CContainerCheck;
 
@@ -47,3 +49,9 @@ std::string FailureText(const TranscodeResult& result);
 // Why a container is not whole, as a test line says it: "ends 1234 bytes
 // early". Empty when it is whole.
 std::string CheckText(const CContainerCheck& check);
+
+// The library's failure as FailureText says a transcoder's: "Couldn't open
+// file! (No such file or directory)".
+std::string FailureText(const tarnzip::Error& error);
+// "lzw", "lzss", "huffman", or "plain" for data without a container.
+std::string CodecName(tarnzip::Codec codec);

@@ -3,24 +3,28 @@
 // with -r.
 #include "cli/FolderWalk.h"
 #include "cli/ProgressLine.h"
-#include "cli/StreamTranscode.h"
 #include "cli/ToolCommand.h"
 #include "cli/ToolOperands.h"
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
+#include "cli/ToolStreams.h"
 #include "codec/CompressedFileFactory.h"
 #include "platform/FileSystem.h"
 #include "platform/ShellOperands.h"
 #include "platform/StdStream.h"
 #include "platform/System.h"
 #include "transcode/SourceRemoval.h"
+#include "transcode/Transcode.h"
 #include "transcode/TranscodeProgress.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include <tarnzip/stream.h>
 
 namespace {
 
@@ -187,6 +191,21 @@ private:
     // Transcodes the file at source (shown as name) to its destination;
     // removable is the source's own name, empty for standard input.
     void Transcode(const TzString& source, const std::string& name, const std::string& removable);
+    // Standard input into its destination, or a file onto standard output,
+    // a piece at a time through the library's Reader and Writer: nothing is
+    // spooled but a container written to a pipe. name is the source as
+    // shown; in is open on it.
+    void TranscodeStream(tarnzip::Reader& in, const std::string& name, const std::string& sourcePath);
+    // The call's progress, told to the line.
+    tarnzip::Options StreamOptions()
+    {
+        tarnzip::Options options;
+        options.progress = [this](std::uint64_t nDone, std::uint64_t nTotal) {
+            m_progress.OnTranscodeProgress(nDone, nTotal);
+        };
+        options.replace = m_options.bForce;
+        return options;
+    }
     // --rm: the source goes only if it passed the check and is still the
     // file that was read. FALSE when it was kept.
     bool RemoveSource(const TzString& source, const std::string& name, const std::string& target,
@@ -197,7 +216,8 @@ private:
         ToolError(text);
         m_bFailed = true;
     }
-    void Report(const std::string& name, const std::string& target, const TranscodeResult& result, double dSeconds);
+    void Report(const std::string& name, const std::string& target, uint64_t nSource, uint64_t nTarget, uint64_t nData,
+                double dSeconds);
     bool ToStandardOutput(const std::string& source) const
     {
         return m_options.bStdout || m_options.output == STDIO_NAME ||
@@ -264,14 +284,60 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
 
 void CTranscodeRun::RunStandardInput()
 {
-    TranscodeResult result;
-    CSpoolFile spool;
     m_progress.Begin("reading standard input");
-    if (!SpoolStandardInput(spool, &result, &m_progress))
-        return Fail((result.strPath.empty() ? std::string(STDIN_LABEL) : Shown(TzToUtf8(result.strPath))) + ": " +
-                    FailureText(result));
+    std::optional<tarnzip::Reader> in;
+    try {
+        in.emplace(StdinReader(), StreamOptions(), STDIN_LABEL);
+    } catch (const tarnzip::Error& e) {
+        return Fail(std::string(STDIN_LABEL) + ": " + FailureText(e));
+    }
+    TranscodeStream(*in, STDIN_LABEL, "");
+}
+
+void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name, const std::string& sourcePath)
+{
+    const bool bContainer = in.header().codec != tarnzip::Codec::none;
+    if (!m_options.bForce && m_options.bCompress && bContainer)
+        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress its content anew)");
+    if (!m_options.bForce && !m_options.bCompress && !bContainer)
+        return Fail(Shown(name) + ": not a TarnZip container (use -f to copy it as it is)");
+    const bool bStdout = ToStandardOutput(sourcePath.empty() ? STDIO_NAME : sourcePath);
+    if (bStdout && m_options.bCompress && !m_options.bForce && TzIsTerminal(TZ_STDOUT))
+        return Fail("compressed data is not written to a terminal (use -f to force it)");
+    const std::string target = bStdout ? STDOUT_LABEL : m_options.output;
+    const auto start = std::chrono::steady_clock::now();
+    const tarnzip::Codec codec = static_cast<tarnzip::Codec>(m_options.nType);
+    tarnzip::FileStats stats;
+    try {
+        // Named by the caller when it is standard input, else by the path.
+        std::optional<tarnzip::Writer> out;
+        if (bStdout) {
+            out.emplace(StdoutWriter(), codec, StreamOptions());
+        } else {
+            if (TzIsDirectory(TzFromUtf8(target).c_str()))
+                return Fail(DisplayName(target) + ": is a folder, not a file to write");
+            if (!m_options.bForce && TzPathExists(TzFromUtf8(target).c_str()))
+                return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
+            out.emplace(std::filesystem::u8path(target), codec, StreamOptions());
+            out->copy_attributes(in);
+        }
+        std::vector<char> piece(1u << 20);
+        while (std::size_t n = in.read(piece.data(), piece.size()))
+            out->write(piece.data(), n);
+        stats = out->finish();
+    } catch (const tarnzip::Error& e) {
+        if (e.kind() == tarnzip::ErrorKind::exists)
+            return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) + " was " +
+                        (m_options.bCompress ? "compressed" : "expanded") + ")");
+        // The standard output has no name; the source is named as the user did.
+        const std::string where = e.path().empty()                             ? std::string(STDOUT_LABEL)
+                                  : e.path() == sourcePath || e.path() == name ? name
+                                                                               : e.path();
+        return Fail(Shown(where) + ": " + FailureText(e));
+    }
     m_line.Finish();
-    Transcode(spool.GetPath(), STDIN_LABEL, "");
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    Report(name, target, in.source_read(), stats.target_size, stats.data_size, elapsed.count());
 }
 
 void CTranscodeRun::Transcode(const TzString& source, const std::string& name, const std::string& removable)
@@ -288,14 +354,13 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
     m_progress.Begin(DisplayName(name));
     std::string target;
     if (bStdout) {
-        if (m_options.bCompress && !m_options.bForce && TzIsTerminal(TZ_STDOUT))
-            return Fail("compressed data is not written to a terminal (use -f to force it)");
-        if (!TranscodeToStandardOutput(source.c_str(), m_options.nType, &result, &m_progress)) {
-            if (result.strPath.empty())
-                return Fail(std::string(STDOUT_LABEL) + ": " + FailureText(result));
-            return Fail(Shown(result.strPath == source ? name : TzToUtf8(result.strPath)) + ": " + FailureText(result));
+        std::optional<tarnzip::Reader> in;
+        try {
+            in.emplace(std::filesystem::u8path(TzToUtf8(source)), StreamOptions());
+        } catch (const tarnzip::Error& e) {
+            return Fail(Shown(e.path() == TzToUtf8(source) ? name : e.path()) + ": " + FailureText(e));
         }
-        target = STDOUT_LABEL;
+        return TranscodeStream(*in, name, removable);
     } else {
         target = m_options.output.empty() ? DeriveTarget(removable, m_options.bCompress) : m_options.output;
         const TzString targetPath = TzFromUtf8(target);
@@ -331,7 +396,7 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, c
 
     if (m_options.bRemove && !removable.empty() && !bStdout && !RemoveSource(source, name, target, result))
         return;
-    Report(name, target, result, elapsed.count());
+    Report(name, target, result.nSourceBytes, result.nTargetBytes, result.nDataBytes, elapsed.count());
 }
 
 bool CTranscodeRun::RemoveSource(const TzString& source, const std::string& name, const std::string& target,
@@ -371,23 +436,21 @@ bool CTranscodeRun::RemoveSource(const TzString& source, const std::string& name
     return false;
 }
 
-void CTranscodeRun::Report(const std::string& name, const std::string& target, const TranscodeResult& result,
-                           double dSeconds)
+void CTranscodeRun::Report(const std::string& name, const std::string& target, uint64_t nSource, uint64_t nTarget,
+                           uint64_t nData, double dSeconds)
 {
     // On standard output the data is what is printed: lines only when asked.
     const bool bStdout = target == STDOUT_LABEL;
     if (m_options.bQuiet || (bStdout && !m_options.bVerbose))
         return;
     FILE* out = bStdout ? stderr : stdout;
-    const uint64_t nSource = result.nSourceBytes, nTarget = result.nTargetBytes;
     const uint64_t nCompressed = m_options.bCompress ? nTarget : nSource;
     const uint64_t nExpanded = m_options.bCompress ? nSource : nTarget;
     std::fprintf(out, "%s %s -> %s (%llu -> %llu bytes, %s)", m_options.bCompress ? "compressed" : "expanded",
                  Shown(name).c_str(), Shown(target).c_str(), (unsigned long long)nSource, (unsigned long long)nTarget,
                  RatioText(nCompressed, nExpanded).c_str());
     if (m_options.bVerbose)
-        std::fprintf(out, ", %.1f MB/s, %.2f s", dSeconds > 0 ? (double)result.nDataBytes / dSeconds / 1e6 : 0.0,
-                     dSeconds);
+        std::fprintf(out, ", %.1f MB/s, %.2f s", dSeconds > 0 ? (double)nData / dSeconds / 1e6 : 0.0, dSeconds);
     std::fprintf(out, "\n");
 }
 

@@ -32,7 +32,7 @@ BOOL CCompressedFile::Open(const WCHAR* pszFileName, UINT nOpenFlagsGiven, CFile
         FreeBuffer();
         return FALSE;
     }
-    m_pRaw = IsMemory() ? static_cast<CRawChannel*>(&m_memoryChannel) : &m_fileChannel;
+    m_pRaw = m_pAttached ? m_pAttached : IsMemory() ? static_cast<CRawChannel*>(&m_memoryChannel) : &m_fileChannel;
     if (nOpenFlags != (CFile::modeCreate | CFile::modeWrite))
         m_nCompressionType = m_pRaw->DetectType(pszFileName);
 
@@ -40,7 +40,7 @@ BOOL CCompressedFile::Open(const WCHAR* pszFileName, UINT nOpenFlagsGiven, CFile
     m_nHeaderPos = COMPRESS_MAGIC_SIZE;
     m_nOpenFlags = nOpenFlags;
 
-    if (!m_pRaw->Open(pszFileName, IsMemory() ? nOpenFlags : nOpenFlagsGiven, pError))
+    if (!m_pRaw->Open(pszFileName, IsMemory() || m_pAttached ? nOpenFlags : nOpenFlagsGiven, pError))
         return FALSE;
     const ULONGLONG nLength = m_pRaw->GetLength();
     // Sizes are 32-bit in the format; a longer file is read up to 4 GiB.
@@ -126,6 +126,14 @@ BOOL CCompressedFile::AttachMemory(std::vector<BYTE>* pSink)
     if (m_bOpen || !pSink)
         return FALSE;
     m_memoryChannel.Attach(pSink);
+    return TRUE;
+}
+
+BOOL CCompressedFile::AttachChannel(CRawChannel* pChannel)
+{
+    if (m_bOpen)
+        return FALSE;
+    m_pAttached = pChannel;
     return TRUE;
 }
 

@@ -42,6 +42,10 @@ public:
     // Back to files. FALSE while the object is open.
     BOOL DetachMemory();
     bool IsMemory() const { return m_memoryChannel.IsAttached(); }
+    // Another raw channel (a stream), used as memory is while attached: it
+    // outlives the object or its Close. Null: back to files. FALSE while
+    // the object is open.
+    BOOL AttachChannel(CRawChannel* pChannel);
 
     // A container cut inside its header, or one whose header was never
     // patched (both counters still 0, as a writer that never closed leaves
@@ -81,4 +85,5 @@ private:
 
     CFileChannel m_fileChannel;
     CMemoryChannel m_memoryChannel;
+    CRawChannel* m_pAttached = nullptr;
 };

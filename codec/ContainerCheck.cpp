@@ -3,6 +3,7 @@
 #include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
 #include "codec/ContainerHeader.h"
+#include "codec/HandleChannel.h"
 #include "codec/LzwFile.h"
 
 #include <algorithm>
@@ -68,17 +69,17 @@ ContainerVerdict CContainerCheck::Run(const WCHAR* pszPath, CONTAINER_PROGRESS_P
 ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
                                         CONTAINER_DATA_PROC pfnData)
 {
+    // One handle tells the length and the magic and is read through: the
+    // file is opened once.
     CFileException error;
-    {
-        CFile file;
-        if (!file.Open(pszPath, CFile::modeRead, &error)) {
-            m_lOsError = error.m_lOsError;
-            return CONTAINER_UNREADABLE;
-        }
-        m_nFileBytes = file.GetLength();
-        file.Close();
+    CFile file;
+    if (!file.Open(pszPath, CFile::modeRead, &error)) {
+        m_lOsError = error.m_lOsError;
+        return CONTAINER_UNREADABLE;
     }
-    m_nType = DetectCompressionType(pszPath);
+    m_nFileBytes = file.GetLength();
+    CHandleChannel handle(file);
+    m_nType = handle.DetectType(pszPath);
     if (!IsCompressedType(m_nType))
         return CONTAINER_NOT_CONTAINER;
     if (m_nFileBytes < COMPRESS_HEADER_SIZE)
@@ -87,29 +88,79 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
     std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, nullptr, m_nType));
     if (!reader)
         throw CFileException(CFileException::genericException, 0, nullptr);
+    reader->AttachChannel(&handle);
     if (!reader->Open(pszPath, CFile::modeRead, &error)) {
         m_lOsError = error.m_lOsError;
         return CONTAINER_UNREADABLE;
     }
-    // Changed since it was looked at: the reader's type is what counts.
     if (reader->m_nCompressionType != m_nType)
         return CONTAINER_UNREADABLE;
-    m_nDeclaredData = reader->m_nUncompressedSize;
-    m_nDeclaredPayload = reader->m_nPayloadSize;
-    if (reader->HeaderIsUnusable(m_nFileBytes))
-        return CONTAINER_HEADER_EMPTY;
-    const ContainerVerdict nSizes = CheckSizes();
-    if (nSizes != CONTAINER_WHOLE)
-        return nSizes;
-
+    const ContainerVerdict nBegun = Begin(*reader, m_nFileBytes);
+    if (nBegun != CONTAINER_WHOLE)
+        return nBegun;
     CCheckCopy copy(m_nDeclaredData, pfnProgress, pContext, pfnData);
     const int nCopied = copy.Run(*reader, (UINT)m_nDeclaredData, CHECK_BLOCK_SIZE);
     m_nDataBytes = copy.m_nDone;
+    return CheckEnd(*reader, nCopied, copy.m_lOsError);
+}
+
+ContainerVerdict CContainerCheck::Begin(CCompressedFile& reader, uint64_t nFileBytes)
+{
+    m_nType = reader.m_nCompressionType;
+    m_nFileBytes = nFileBytes == CONTAINER_LENGTH_UNKNOWN ? 0 : nFileBytes;
+    m_nDeclaredData = reader.m_nUncompressedSize;
+    m_nDeclaredPayload = reader.m_nPayloadSize;
+    m_nVerdict = PayloadLength(nFileBytes);
+    return m_nVerdict;
+}
+
+ContainerVerdict CContainerCheck::PayloadLength(uint64_t nFileBytes)
+{
+    // A stream's length is known at its end; until then only the header's
+    // own bytes are judged (a stream cut inside them reads as zeros).
+    const bool bKnown = nFileBytes != CONTAINER_LENGTH_UNKNOWN;
+    if (bKnown && nFileBytes < COMPRESS_HEADER_SIZE)
+        return CONTAINER_HEADER_CUT;
+    if (m_nDeclaredData == 0 && m_nDeclaredPayload == 0)
+        return CONTAINER_HEADER_EMPTY;
+    if (!bKnown)
+        return CONTAINER_WHOLE;
+    m_nFileBytes = nFileBytes;
+    return CheckSizes();
+}
+
+ContainerVerdict CContainerCheck::End(CCompressedFile& reader, int nCopied, long lOsError)
+{
+    try {
+        m_nVerdict = CheckEnd(reader, nCopied, lOsError);
+    } catch (const CFileException& e) {
+        m_lOsError = e.m_lOsError;
+        m_nVerdict = CONTAINER_UNREADABLE;
+    } catch (const std::bad_alloc&) {
+        m_nVerdict = CONTAINER_NO_MEMORY;
+    }
+    return m_nVerdict;
+}
+
+ContainerVerdict CContainerCheck::SourceEnded(uint64_t nFileBytes)
+{
+    const uint64_t nDetail = m_nDetail;
+    m_nDetail = 0;
+    const ContainerVerdict nLength = PayloadLength(nFileBytes);
+    m_nFileBytes = nFileBytes;
+    if (nLength != CONTAINER_WHOLE)
+        return m_nVerdict = nLength;
+    m_nDetail = nDetail;
+    return m_nVerdict;
+}
+
+ContainerVerdict CContainerCheck::CheckEnd(CCompressedFile& reader, int nCopied, long lOsError)
+{
     switch (nCopied) {
     case COMPRESS_COPY_DONE:
         break;
     case COMPRESS_COPY_READ_ERROR:
-        m_lOsError = copy.m_lOsError;
+        m_lOsError = lOsError;
         return CONTAINER_UNREADABLE;
     case COMPRESS_COPY_PAST_END:
         // The file is exactly as long as its header says here, so bits from
@@ -118,8 +169,7 @@ ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS
     default:
         return CONTAINER_DATA_SHORT;
     }
-
-    return CheckStreamEnd(*reader);
+    return CheckStreamEnd(reader);
 }
 
 ContainerVerdict CContainerCheck::Finish(CCompressedFile& reader, uint64_t nFileBytes)
@@ -245,12 +295,14 @@ ContainerVerdict CContainerCheck::CheckStreamEnd(CCompressedFile& reader)
 // belong to the end code: the code is whole but for at most 7 bits cut off
 // at the payload's end, and those read as 0 (the low bits of both end codes
 // are 0).
-ContainerVerdict CContainerCheck::CheckEndCode(const CFile& file, uint64_t nBitPos, UINT nEndCode, UINT nEndBits)
+ContainerVerdict CContainerCheck::CheckEndCode(const CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode,
+                                               UINT nEndBits)
 {
     const uint64_t nPayloadBits = 8 * m_nDeclaredPayload;
     BYTE bytes[4] = {};
-    // Through the reader's own open file: it may be the only handle allowed.
-    file.ReadAt(COMPRESS_HEADER_SIZE + nBitPos / 8, bytes, sizeof bytes);
+    // Through the reader's own channel (its open file may be the only handle
+    // allowed; a stream keeps its last bytes for this).
+    reader.ReadRawAt(COMPRESS_HEADER_SIZE + nBitPos / 8, bytes, sizeof bytes);
     UINT nCode = 0;
     for (UINT i = 0; i < nEndBits; ++i) {
         const uint64_t nBit = nBitPos + i;

@@ -12,7 +12,6 @@
 #include <cstdint>
 
 class CCompressedFile;
-class CFile;
 
 enum ContainerVerdict {
     CONTAINER_WHOLE,
@@ -58,6 +57,18 @@ public:
     // The cheap check of the file at pszPath (CONTAINER_UNREADABLE when it
     // cannot be read).
     ContainerVerdict RunHeader(const WCHAR* pszPath);
+    // The same check in stages, for a caller that reads the data itself.
+    // Begin takes reader open on a container (its type found) of nFileBytes
+    // (CONTAINER_LENGTH_UNKNOWN for a stream): CONTAINER_WHOLE when the data
+    // is to be read. End takes how the read of the declared data ended
+    // (COMPRESS_COPY_*, m_nDataBytes set), looks for the end code through
+    // reader's own channel, and gives the verdict. For a stream, SourceEnded
+    // then takes its whole length: a payload of another length outranks
+    // what End found, as Run finds it first.
+    ContainerVerdict Begin(CCompressedFile& reader, uint64_t nFileBytes);
+    ContainerVerdict End(CCompressedFile& reader, int nCopied, long lOsError);
+    ContainerVerdict SourceEnded(uint64_t nFileBytes);
+    static constexpr uint64_t CONTAINER_LENGTH_UNKNOWN = UINT64_MAX;
 
     ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
     int m_nType = -1;                // the compression type of the magic
@@ -73,5 +84,7 @@ private:
                            CONTAINER_DATA_PROC pfnData);
     ContainerVerdict CheckSizes();
     ContainerVerdict CheckStreamEnd(CCompressedFile& reader);
-    ContainerVerdict CheckEndCode(const CFile& file, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
+    ContainerVerdict CheckEnd(CCompressedFile& reader, int nCopied, long lOsError);
+    ContainerVerdict CheckEndCode(const CCompressedFile& reader, uint64_t nBitPos, UINT nEndCode, UINT nEndBits);
+    ContainerVerdict PayloadLength(uint64_t nFileBytes);
 };

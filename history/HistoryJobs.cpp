@@ -2,7 +2,6 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/HistoryNames.h"
-#include "transcode/JobStop.h"
 #include "platform/FileSearch.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
@@ -215,6 +214,7 @@ CHistoryTranscoder& JobTranscoder(const HistoryJobRecord& job, CHistoryTranscode
                                   CHistoryTranscoder& direct)
 {
     CHistoryTranscoder& transcoder = pTranscoder ? *pTranscoder : direct;
+    transcoder.m_pControl = job.pControl;
     if (!transcoder.Rehearses()) {
         RemoveStaleTemporaryFiles(job.pszPath);
         RecoverAsideHistoryFiles(job.pszPath);
@@ -295,7 +295,7 @@ TranscodeArchiveVerdict CompareHistoryArchive(const WCHAR* pszSource, const WCHA
 }
 
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
-                         TranscodeResult* pResult)
+                         TranscodeResult* pResult, CTranscodeControl* pControl)
 {
     TzFileInfo archive, plain;
     *pVerdict = CompareArchive(pszSource, pszTarget, pResult, &archive, &plain);
@@ -304,12 +304,12 @@ BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, Transco
     // A link is replaced as a name, and a folder or device refused, as
     // every destination is.
     if (*pVerdict == TRANSCODE_ARCHIVE_NOT_FILE)
-        return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult);
+        return TranscodeFileEx(pszSource, pszTarget, COMPRESS_LZW, pResult, 1, TRANSCODE_REPLACE, pControl);
     // Written in full under a name of its own, then put in place only under
     // the rule the comparison gave: into a free name, or over the archive
     // compared and no other.
     const TzString stage = TranscodeTempPath(pszTarget);
-    if (!TranscodeFileEx(pszSource, stage.c_str(), COMPRESS_LZW, pResult)) {
+    if (!TranscodeFileEx(pszSource, stage.c_str(), COMPRESS_LZW, pResult, 1, TRANSCODE_REPLACE, pControl)) {
         if (pResult->strPath == stage)
             pResult->strPath = pszTarget;
         return FALSE;
@@ -368,7 +368,7 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
     if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
         return HISTORY_JOB_DONE;
     do {
-        if (IsJobStopRequested())
+        if (TranscodeControlOf(job.pControl).IsStopRequested())
             return HISTORY_JOB_STOPPED;
         const WCHAR* pszName = search.GetFileName();
         TzString target;
@@ -425,14 +425,15 @@ HistoryJobResult CompressAgedHistory(HistoryJobRecord& job, CHistoryObserver* pO
     return HISTORY_JOB_DONE;
 }
 
-HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
+HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult,
+                                 CTranscodeControl* pControl)
 {
     if (TzPathExists(pszTarget))
         return HISTORY_SKIPPED;
     // One that appears while the file is expanded is left as well.
     TranscodeResult localResult;
     TranscodeResult& result = pResult ? *pResult : localResult;
-    if (TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, &result, 1, TRANSCODE_NO_REPLACE))
+    if (TranscodeFileEx(pszSource, pszTarget, COMPRESS_NONE, &result, 1, TRANSCODE_NO_REPLACE, pControl))
         return HISTORY_DONE;
     return result.nFailure == TRANSCODE_TARGET_EXISTS ? HISTORY_SKIPPED : HISTORY_FAILED;
 }
@@ -440,12 +441,12 @@ HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget,
 BOOL CHistoryTranscoder::Compress(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
                                   TranscodeResult* pResult)
 {
-    return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
+    return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult, m_pControl);
 }
 
 HistoryOutcome CHistoryTranscoder::Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult)
 {
-    return ExpandHistoryFile(pszSource, pszTarget, pResult);
+    return ExpandHistoryFile(pszSource, pszTarget, pResult, m_pControl);
 }
 
 HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver* pObserver, int64_t nNow,
@@ -477,7 +478,7 @@ HistoryJobResult DecompressHistoryRange(HistoryJobRecord& job, CHistoryObserver*
         if (!search.FindFirst((TzString(job.pszPath) + szPattern).c_str()))
             return Stop(pObserver, HISTORY_STOP_DAY_EMPTY, szPattern);
         do {
-            if (IsJobStopRequested())
+            if (TranscodeControlOf(job.pControl).IsStopRequested())
                 return HISTORY_JOB_STOPPED;
             const WCHAR* pszName = search.GetFileName();
             TzString target;

@@ -11,6 +11,7 @@
 #include "platform/Types.h"
 #include "codec/CompressionTypes.h"
 #include "transcode/Transcode.h"
+#include "transcode/TranscodeControl.h"
 
 #include <cstdint>
 
@@ -27,6 +28,9 @@ struct HistoryJobRecord {
     const WCHAR* pszStartDate = nullptr; // expansion: the first day, "MM/DD/YYYY"
     int nGroup = -1;                     // negative: every group
     int nDays = 0;                       // compression: minimum age; expansion: number of days
+    // The job's stop and its transcodings' control; null: the process's
+    // (the plug-in's job stop).
+    CTranscodeControl* pControl = nullptr;
 };
 
 enum HistoryOutcome {
@@ -115,7 +119,7 @@ public:
 // link or other non-file there, as TranscodeFileEx into the target, except
 // that a file appearing there meanwhile is never replaced.
 BOOL CompressHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeArchiveVerdict* pVerdict,
-                         TranscodeResult* pResult);
+                         TranscodeResult* pResult, CTranscodeControl* pControl = nullptr);
 // The part of CompressHistoryFile that only looks: how the compressed file
 // under the target's name compares with the history file; for MORE and
 // SAME, pResult as CompressHistoryFile leaves it.
@@ -127,7 +131,8 @@ bool HistoryVerdictCompresses(TranscodeArchiveVerdict nVerdict);
 // written, when the history file is there already or appears before the
 // expanded file is moved into place (never replaced); otherwise HISTORY_DONE
 // or HISTORY_FAILED as TranscodeFileEx into the target.
-HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult);
+HistoryOutcome ExpandHistoryFile(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult,
+                                 CTranscodeControl* pControl = nullptr);
 
 // How a batch job transcodes a file. Without one, the jobs call
 // CompressHistoryFile and ExpandHistoryFile; the tool's parallel jobs give
@@ -145,6 +150,9 @@ public:
     // writes, replaces and removes nothing of the folder's, and reports
     // each file it would transcode as done and rehearsed.
     virtual bool Rehearses() const { return false; }
+
+    // The control the job gives its transcodings (the record's).
+    CTranscodeControl* m_pControl = nullptr;
 };
 
 // How a batch job ended.

@@ -76,7 +76,7 @@ public:
             size_t nItem;
             {
                 CSingleLock lock(m_lock);
-                if (m_nNext >= m_items.size())
+                if (m_nNext >= m_items.size() || (m_options.pfnStop && m_options.pfnStop(m_options.pStopContext)))
                     return;
                 nItem = m_nNext++;
             }
@@ -85,6 +85,8 @@ public:
             CSingleLock lock(m_lock);
             ++m_nDone;
             m_nBytes += item.nArchiveBytes + (item.strPlain.empty() ? 0 : item.nPlainBytes);
+            if (m_options.pfnItemDone)
+                m_options.pfnItemDone(nItem, m_options.pItemContext);
             if (m_options.pfnProgress)
                 m_options.pfnProgress(m_nDone, m_items.size(), m_nBytes, m_options.pProgressContext);
         }

@@ -45,10 +45,21 @@ struct HistoryVerifyItem {
 // call at a time.
 typedef void (*HISTORY_VERIFY_PROGRESS)(size_t nDone, size_t nTotal, uint64_t nBytes, void* pContext);
 
+// Hears that item nItem of the plan is done, from whichever thread did it,
+// one call at a time (with the progress).
+typedef void (*HISTORY_VERIFY_ITEM_DONE)(size_t nItem, void* pContext);
+// Asked before each file is taken: true leaves it, and every file after it,
+// untested (their outcome stays HISTORY_VERIFY_WHOLE, meaning nothing).
+typedef bool (*HISTORY_VERIFY_STOP)(void* pContext);
+
 struct HistoryVerifyOptions {
     UINT nJobs = 0; // files at a time; 0: one per processor
     HISTORY_VERIFY_PROGRESS pfnProgress = nullptr;
     void* pProgressContext = nullptr;
+    HISTORY_VERIFY_ITEM_DONE pfnItemDone = nullptr;
+    void* pItemContext = nullptr;
+    HISTORY_VERIFY_STOP pfnStop = nullptr;
+    void* pStopContext = nullptr;
 };
 
 // Every compressed history file of the folder's range, by group and day;

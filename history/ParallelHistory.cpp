@@ -26,15 +26,16 @@ struct CPlannedFile {
     TranscodeResult result;
     BOOL bCompressed = FALSE;
     HistoryOutcome nExpanded = HISTORY_FAILED;
-    bool bDone = false;   // under the work's lock
-    bool bHanded = false; // the job's thread only
+    bool bDone = false;                    // under the work's lock
+    bool bHanded = false;                  // the job's thread only
+    CTranscodeControl* pControl = nullptr; // the job's
 
     void Run(HistoryJobKind nKind)
     {
         if (nKind == HISTORY_JOB_COMPRESS)
-            bCompressed = CompressHistoryFile(strSource.c_str(), strTarget.c_str(), &nVerdict, &result);
+            bCompressed = CompressHistoryFile(strSource.c_str(), strTarget.c_str(), &nVerdict, &result, pControl);
         else
-            nExpanded = ExpandHistoryFile(strSource.c_str(), strTarget.c_str(), &result);
+            nExpanded = ExpandHistoryFile(strSource.c_str(), strTarget.c_str(), &result, pControl);
     }
     bool Is(const WCHAR* pszSource, const WCHAR* pszTarget) const
     {
@@ -188,7 +189,7 @@ public:
     {
         CPlannedFile* pFile = Find(pszSource, pszTarget);
         if (!pFile)
-            return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult);
+            return CompressHistoryFile(pszSource, pszTarget, pVerdict, pResult, m_pControl);
         *pVerdict = pFile->nVerdict;
         *pResult = pFile->result;
         return pFile->bCompressed;
@@ -197,7 +198,7 @@ public:
     {
         CPlannedFile* pFile = Find(pszSource, pszTarget);
         if (!pFile)
-            return ExpandHistoryFile(pszSource, pszTarget, pResult);
+            return ExpandHistoryFile(pszSource, pszTarget, pResult, m_pControl);
         *pResult = pFile->result;
         return pFile->nExpanded;
     }
@@ -253,6 +254,7 @@ HistoryJobResult RunHistoryJobParallel(HISTORY_JOB_PROC pfnJob, HISTORY_PLAN_PRO
             std::unique_ptr<CPlannedFile> file(new CPlannedFile);
             file->strSource = planned.strSource;
             file->strTarget = planned.strTarget;
+            file->pControl = job.pControl;
             files.push_back(std::move(file));
         }
     if (files.size() <= 1)

@@ -4,26 +4,22 @@
 #include "codec/LzwParallel.h"
 #include "codec/CompressedFileFactory.h"
 #include "transcode/ArchiveComparison.h"
-#include "transcode/JobStop.h"
-#include "transcode/TranscodeProgress.h"
+#include "transcode/TranscodeControl.h"
 #include "transcode/TranscodeSource.h"
+#include "transcode/TranscodeTarget.h"
 #include "platform/FileSystem.h"
 #include "platform/GlobalMemory.h"
-#include "platform/PendingFile.h"
 #include "platform/System.h"
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace {
 
 // Data moves in blocks of this size, so a file of any size needs no more
 // memory than one block; the output is the same as for one call.
 constexpr UINT TRANSCODE_BLOCK_SIZE = 1u << 20;
-
-void NullProgressProc(UINT) {}
 
 struct GlobalBlock {
     HGLOBAL hMem = nullptr;
@@ -37,28 +33,34 @@ struct GlobalBlock {
     }
 };
 
-// Blocks go from the reader into the one block and on to the writer; the
-// job's stop is asked for before each.
+// Blocks go from the source's reader into the one block (or straight into
+// a destination in memory) and on to the target; the call's stop is asked
+// for before each.
 class CTranscodeCopy : public CBlockCopy {
 public:
-    CTranscodeCopy(BYTE* pBlock, CCompressedFile& writer, UINT nTotal)
-        : m_pBlock(pBlock), m_writer(writer), m_nTotal(nTotal)
+    CTranscodeCopy(BYTE* pBlock, CTranscodeTarget& target, UINT nTotal, CTranscodeControl& control)
+        : m_pBlock(pBlock), m_target(target), m_nTotal(nTotal), m_control(control)
     {
     }
 
 protected:
-    bool IsStopRequested() override { return IsJobStopRequested(); }
-    BYTE* NextBlock(UINT) override { return m_pBlock; }
+    bool IsStopRequested() override { return m_control.IsStopRequested(); }
+    BYTE* NextBlock(UINT nCount) override
+    {
+        BYTE* pRoom = m_target.Room(nCount);
+        return pRoom ? pRoom : m_pBlock;
+    }
     void TakeBlock(const BYTE* pData, UINT nCount) override
     {
-        m_writer.WriteData(pData, nCount);
-        ReportTranscodeProgress(m_nDone + nCount, m_nTotal);
+        m_target.Write(pData, nCount);
+        m_control.OnProgress(m_nDone + nCount, m_nTotal);
     }
 
 private:
     BYTE* m_pBlock;
-    CCompressedFile& m_writer;
+    CTranscodeTarget& m_target;
     UINT m_nTotal;
+    CTranscodeControl& m_control;
 };
 
 // Temporary names made by this process so far.
@@ -77,62 +79,16 @@ bool IsTempTag(const WCHAR* p)
     return true;
 }
 
-// Tries of an exclusive creation before giving up: each takes a fresh name,
-// and a name is taken only by a writer of another host with the same
-// process number, or by a hand that made it.
-constexpr int TRANSCODE_CREATE_TRIES = 16;
-
-// The temporary file of one call: removed however the call ends, unless it
-// was moved into place, and only while it is still the file created.
-class CTempFile {
+// The parallel expansion, stopping where the call's control asks for it.
+class CTranscodeParallel : public CLzwParallel {
 public:
-    CTempFile() = default;
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-    ~CTempFile() { Remove(); }
+    explicit CTranscodeParallel(const CTranscodeControl& control) : m_control(control) {}
 
-    // The file is created under m_strPath and open in file.
-    void Created(const CFile& file)
-    {
-        if (m_bCreated)
-            return;
-        m_bCreated = true;
-        m_bKnown = file.GetInfo(&m_info) != FALSE;
-        m_nPendingSlot = TzNotePendingFile(m_strPath.c_str());
-    }
-    // The file was moved into place: nothing is left to remove.
-    void Placed()
-    {
-        m_bCreated = false;
-        TzForgetPendingFile(m_nPendingSlot);
-        m_nPendingSlot = -1;
-    }
-    // Every handle on the file must be closed (Windows cannot remove it otherwise).
-    void Remove()
-    {
-        if (!m_bCreated)
-            return;
-        m_bCreated = false;
-        TzFileInfo now;
-        if (!m_bKnown || (TzGetFileInfo(m_strPath.c_str(), &now, FALSE) && TzSameFile(now, m_info)))
-            TzDeleteFile(m_strPath.c_str());
-        TzForgetPendingFile(m_nPendingSlot);
-        m_nPendingSlot = -1;
-    }
-
-    TzString m_strPath;
+protected:
+    bool IsStopRequested() override { return m_control.IsStopRequested(); }
 
 private:
-    bool m_bCreated = false;
-    bool m_bKnown = false;
-    TzFileInfo m_info;
-    int m_nPendingSlot = -1;
-};
-
-// The parallel expansion, stopping where the job's stop is asked for.
-class CTranscodeParallel : public CLzwParallel {
-protected:
-    bool IsStopRequested() override { return IsJobStopRequested() != FALSE; }
+    const CTranscodeControl& m_control;
 };
 
 BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
@@ -192,148 +148,175 @@ BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget)
     return TRUE;
 }
 
-static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result, UINT nThreads,
-                      TranscodeReplace nReplace)
-{
-    // Declared first, so that it goes last: every handle on the temporary
-    // file is closed before it is removed.
-    CTempFile temp;
+namespace {
 
-    std::unique_ptr<CCompressedFile> reader = OpenTranscodeSource(pszSource, result);
-    if (!reader)
-        return FALSE;
-    const UINT nSize = reader->m_nUncompressedSize;
-    // Only a regular file is replaced; a link is replaced as a name. A
-    // device, pipe or folder under the name stays as it is.
+// The steps of one transcoding, whatever its source and target.
+
+// A destination name that is there already must be a regular file, or a
+// link (replaced as a name); a device, pipe or folder stays as it is.
+BOOL CheckTargetName(const WCHAR* pszTarget, TranscodeResult& result)
+{
     TzFileInfo existing;
     if (TzGetFileInfo(pszTarget, &existing, FALSE) && existing.nKind != TZ_FILE_REGULAR &&
         existing.nKind != TZ_FILE_LINK)
         return Fail(result, TRANSCODE_OPEN_TARGET, pszTarget, TZ_ERROR_NOT_A_FILE);
+    return TRUE;
+}
 
+// Moves the source's data into the target: the one loop, or the parallel
+// expansion when an LZW source goes into a plain file on several threads.
+// COMPRESS_COPY_* as the loop ends.
+int CopyData(CTranscodeSource& source, CTranscodeTarget& target, UINT nThreads, CTranscodeControl& control,
+             TranscodeResult& result, long* plOsError)
+{
+    const UINT nSize = source.DataSize();
+    if (!source.HasReader()) {
+        // Bytes as they are: handed on in blocks where they stand, so that
+        // the target sees the same split as from a file.
+        const BYTE* pData = source.Bytes();
+        for (UINT nDone = 0; nDone < nSize;) {
+            if (control.IsStopRequested())
+                return COMPRESS_COPY_STOPPED;
+            const UINT nCount = std::min(nSize - nDone, TRANSCODE_BLOCK_SIZE);
+            target.Write(pData + nDone, nCount);
+            nDone += nCount;
+            result.nDataBytes = nDone;
+            control.OnProgress(nDone, nSize);
+        }
+        return COMPRESS_COPY_DONE;
+    }
+    CCompressedFile& reader = source.Reader();
+    CCompressedFile* pFileWriter = target.FileWriter();
+    if (nThreads > 1 && pFileWriter && reader.m_nCompressionType == COMPRESS_LZW && target.Type() == COMPRESS_NONE) {
+        // The plain writer's own file takes the runs at their places. The
+        // threads write in no set order: progress is told once, at the end.
+        CTranscodeParallel expand(control);
+        const int nCopied = expand.Run(reader, nSize, *pFileWriter, nThreads);
+        result.nDataBytes = expand.m_nDone;
+        *plOsError = expand.m_lOsError;
+        result.bSourceInRuns = expand.m_bParallel;
+        if (nCopied == COMPRESS_COPY_DONE)
+            control.OnProgress(nSize, nSize);
+        return nCopied;
+    }
     GlobalBlock block;
     block.hMem = GlobalAlloc(GMEM_FIXED, TRANSCODE_BLOCK_SIZE);
     if (!block.hMem)
-        return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
+        throw std::bad_alloc();
     block.pData = static_cast<BYTE*>(GlobalLock(block.hMem));
-
-    std::unique_ptr<CCompressedFile> writer(CreateCompressedFile(nullptr, NullProgressProc, nType));
-    if (!writer)
-        return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
-    // A second handle on the temporary file, for what follows the writer's
-    // Close: the file is never reopened by its name.
-    std::unique_ptr<CFile> finished;
-    auto abandon = [&](TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError) {
-        writer.reset();
-        finished.reset();
-        temp.Remove();
-        return Fail(result, nFailure, pszPath, lOsError);
-    };
-
-    CFileException error;
-    // A signal that ends the tool meets the temporary file noted or not yet
-    // made; it is taken once the creation is over.
-    std::optional<CPendingFileCreation> creating(std::in_place);
-    try {
-        BOOL bOpen = FALSE;
-        for (int nTry = 0; !bOpen && nTry < TRANSCODE_CREATE_TRIES; ++nTry) {
-            temp.m_strPath = TranscodeTempPath(pszTarget);
-            error = CFileException();
-            // Open writes the header: a full disk raises once the file exists.
-            bOpen = writer->Open(temp.m_strPath.c_str(), CFile::modeCreate | CFile::modeNoReplace | CFile::modeWrite,
-                                 &error);
-            if (bOpen)
-                temp.Created(*writer);
-            if (!bOpen && !TzIsExistsError(error.m_lOsError))
-                break;
-        }
-        if (!bOpen)
-            return abandon(TRANSCODE_OPEN_TARGET, pszTarget, error.m_lOsError);
-        finished.reset(writer->Duplicate());
-    } catch (const CFileException& e) {
-        if (writer->IsOpen())
-            temp.Created(*writer);
-        return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
+    CTranscodeCopy copy(block.pData, target, source.IsPlainStream() ? 0 : nSize, control);
+    int nCopied = copy.Run(reader, nSize, TRANSCODE_BLOCK_SIZE);
+    result.nDataBytes = copy.m_nDone;
+    *plOsError = copy.m_lOsError;
+    if (source.IsPlainStream()) {
+        // Plain data ends with its stream; one that goes on past the 32-bit
+        // counter cannot be held by a container.
+        BYTE b;
+        if (nCopied == COMPRESS_COPY_SHORT)
+            nCopied = COMPRESS_COPY_DONE;
+        else if (nCopied == COMPRESS_COPY_DONE && source.Stream()->Peek(&b, 1) == 1)
+            return TRANSCODE_COPY_TOO_LARGE;
     }
-    creating.reset();
+    return nCopied;
+}
 
+// The check tarnzip test makes, on the same pass: the reader stands where
+// the declared data ends, and the rest is a few bits from here and the
+// file's length. A source read in runs, or a stream, is not checked.
+void CheckSource(CTranscodeSource& source, TranscodeResult& result)
+{
+    if (!source.HasReader() || !source.IsFile() || !IsCompressedType(result.nSourceType) || result.bSourceInRuns)
+        return;
+    result.sourceCheck.Finish(source.Reader(), result.nSourceBytes);
+    result.bSourceChecked = true;
+}
+
+// Whether the file read is still as it was opened, by its own handle.
+void NoteSourceState(const CTranscodeSource& source, TranscodeResult& result)
+{
+    TzFileInfo now;
+    if (source.GetInfoNow(&now))
+        result.bSourceChanged = !TzSameFileState(now, result.sourceInfo);
+}
+
+} // namespace
+
+BOOL TranscodeRun(CTranscodeSource& source, CTranscodeTarget& target, const TranscodeRunOptions& options,
+                  TranscodeResult& result)
+{
+    CTranscodeControl& control = TranscodeControlOf(options.pControl);
+    long lOsError = 0;
     int nCopied;
-    long lOsError;
-    bool bInRuns = false;
-    if (nThreads > 1 && reader->m_nCompressionType == COMPRESS_LZW && nType == COMPRESS_NONE) {
-        // The plain writer's own file takes the runs at their places. The
-        // threads write in no set order: progress is told once, at the end.
-        CTranscodeParallel expand;
-        nCopied = expand.Run(*reader, nSize, *writer, nThreads);
-        result.nDataBytes = expand.m_nDone;
-        lOsError = expand.m_lOsError;
-        bInRuns = expand.m_bParallel;
-        if (nCopied == COMPRESS_COPY_DONE)
-            ReportTranscodeProgress(nSize, nSize);
-    } else {
-        CTranscodeCopy copy(block.pData, *writer, nSize);
-        nCopied = copy.Run(*reader, nSize, TRANSCODE_BLOCK_SIZE);
-        result.nDataBytes = copy.m_nDone;
-        lOsError = copy.m_lOsError;
+    try {
+        nCopied = CopyData(source, target, options.nThreads, control, result, &lOsError);
+    } catch (const std::bad_alloc&) {
+        target.Abandon();
+        return Fail(result, TRANSCODE_NO_MEMORY, options.pszSource, 0);
     }
+    result.nCopied = nCopied;
     switch (nCopied) {
     case COMPRESS_COPY_DONE:
         break;
     case COMPRESS_COPY_STOPPED:
-        return abandon(TRANSCODE_STOPPED, pszTarget, 0);
+        target.Abandon();
+        return Fail(result, TRANSCODE_STOPPED, options.pszTarget, 0);
     case COMPRESS_COPY_WRITE_ERROR:
-        return abandon(TRANSCODE_WRITE, pszTarget, lOsError);
+        target.Abandon();
+        return Fail(result, TRANSCODE_WRITE, options.pszTarget, lOsError);
+    case TRANSCODE_COPY_TOO_LARGE:
+        target.Abandon();
+        return Fail(result, TRANSCODE_NO_MEMORY, options.pszSource, 0);
     default:
         // A failing source, or one that holds less than its header claims:
         // what it lacks would be written as garbage.
-        return abandon(TRANSCODE_READ, pszSource, lOsError);
+        target.Abandon();
+        return Fail(result, TRANSCODE_READ, options.pszSource, lOsError);
     }
-    // The reader stands where the declared data ends: the rest of what
-    // tarnzip test looks at is a few bits from here and the file's length.
-    if (IsCompressedType(reader->m_nCompressionType) && !bInRuns) {
-        result.sourceCheck.Finish(*reader, result.nSourceBytes);
-        result.bSourceChecked = true;
+    CheckSource(source, result);
+    NoteSourceState(source, result);
+    source.Close();
+    TzString strPath;
+    const TranscodeFailure nFailure = target.Finish(result.sourceInfo.nKind == TZ_FILE_REGULAR ? &result.sourceInfo
+                                                                                               : nullptr,
+                                                    options.nReplace, &lOsError, &strPath);
+    result.nTargetBytes = target.m_nBytes;
+    if (nFailure != TRANSCODE_OK) {
+        target.Abandon();
+        return Fail(result, nFailure, strPath.empty() ? options.pszTarget : strPath.c_str(), lOsError);
     }
-    try {
-        reader->Close();
-    } catch (const CFileException&) {
-        // Everything wanted has been read; closing a reader loses nothing.
-    }
-    reader.reset();
-
-    try {
-        writer->Close();
-        writer.reset();
-        result.nTargetBytes = finished->GetLength();
-        finished->CopyAttributes(result.sourceInfo);
-        // The data must be on the disk before the name points at it.
-        finished->Flush();
-        finished->Close();
-        finished.reset();
-    } catch (const CFileException& e) {
-        return abandon(TRANSCODE_WRITE, pszTarget, e.m_lOsError);
-    }
-    if (nReplace == TRANSCODE_NO_REPLACE) {
-        if (!TzRenameNoReplace(temp.m_strPath.c_str(), pszTarget)) {
-            const long lRenameError = TzLastOsError();
-            if (TzIsExistsError(lRenameError))
-                return abandon(TRANSCODE_TARGET_EXISTS, pszTarget, 0);
-            return abandon(TRANSCODE_WRITE, pszTarget, lRenameError);
-        }
-    } else if (!TzReplaceFile(temp.m_strPath.c_str(), pszTarget)) {
-        return abandon(TRANSCODE_WRITE, pszTarget, TzLastOsError());
-    }
-    temp.Placed();
     return TRUE;
 }
 
+static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result, UINT nThreads,
+                      TranscodeReplace nReplace, CTranscodeControl* pControl)
+{
+    CTranscodeSource source;
+    if (!source.OpenPath(pszSource, result))
+        return FALSE;
+    if (!CheckTargetName(pszTarget, result))
+        return FALSE;
+    CTranscodeTarget target;
+    long lOsError = 0;
+    const TranscodeFailure nCreated = target.CreatePath(pszTarget, nType, &lOsError);
+    if (nCreated != TRANSCODE_OK)
+        return Fail(result, nCreated, pszTarget, lOsError);
+    TranscodeRunOptions options;
+    options.nThreads = nThreads;
+    options.nReplace = nReplace;
+    options.pControl = pControl;
+    options.pszSource = pszSource;
+    options.pszTarget = pszTarget;
+    return TranscodeRun(source, target, options, result);
+}
+
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult, UINT nThreads,
-                     TranscodeReplace nReplace)
+                     TranscodeReplace nReplace, CTranscodeControl* pControl)
 {
     TranscodeResult localResult;
     TranscodeResult& result = pResult ? *pResult : localResult;
     result = TranscodeResult();
     try {
-        return Transcode(pszSource, pszTarget, nType, result, nThreads, nReplace);
+        return Transcode(pszSource, pszTarget, nType, result, nThreads, nReplace, pControl);
     } catch (...) {
         // Only memory can run out here; the codecs' file errors are taken
         // care of where they arise, and the partial file is gone with the call.

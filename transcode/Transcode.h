@@ -7,6 +7,13 @@
 #include "platform/Text.h"
 #include "platform/Types.h"
 
+class CTranscodeControl;
+class CTranscodeSource;
+class CTranscodeTarget;
+
+// A plain stream that goes on past the format's 32-bit sizes.
+constexpr int TRANSCODE_COPY_TOO_LARGE = 0x100;
+
 // The user's text for a failure.
 const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 
@@ -22,9 +29,28 @@ const WCHAR* TranscodeMessage(TranscodeFailure nFailure);
 // (the same bytes and the same failures); the plug-in's jobs keep to one.
 // With TRANSCODE_NO_REPLACE a file under the destination's name, even one
 // that appeared a moment before the move, stays: TRANSCODE_TARGET_EXISTS,
-// and the temporary file is removed.
+// and the temporary file is removed. pControl (null: the process's) is
+// asked to stop between blocks and told the progress.
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult,
-                     UINT nThreads = 1, TranscodeReplace nReplace = TRANSCODE_REPLACE);
+                     UINT nThreads = 1, TranscodeReplace nReplace = TRANSCODE_REPLACE,
+                     CTranscodeControl* pControl = nullptr);
+
+// How TranscodeRun goes about it.
+struct TranscodeRunOptions {
+    UINT nThreads = 1; // an LZW source into a plain file: threads at once
+    TranscodeReplace nReplace = TRANSCODE_REPLACE;
+    CTranscodeControl* pControl = nullptr; // null: the process's
+    const WCHAR* pszSource = nullptr;      // the names failures concern (null: a stream or memory)
+    const WCHAR* pszTarget = nullptr;
+};
+
+// The one transcoding of every kind of source and target (TranscodeSource.h,
+// TranscodeTarget.h): the data moved by the one loop (or, for an LZW source
+// into a plain file on several threads, in runs), the source checked on the
+// same pass where it is a file, then closed, and the target completed. On a
+// failure the target leaves nothing behind.
+BOOL TranscodeRun(CTranscodeSource& source, CTranscodeTarget& target, const TranscodeRunOptions& options,
+                  TranscodeResult& result);
 
 // Temporary names end so; the part before is the destination's name and a
 // tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".

@@ -40,5 +40,9 @@ struct TranscodeResult {
     // trails. bSourceChecked FALSE: a plain source, or one expanded in runs.
     bool bSourceChecked = false;
     CContainerCheck sourceCheck;
+    bool bSourceInRuns = false; // expanded in runs on several threads
+    // The file read is no longer as it was opened, by its own handle's
+    // look at the end: written to or cut while it was read.
+    bool bSourceChanged = false;
+    int nCopied = 0; // how the copy ended (COMPRESS_COPY_*, or TRANSCODE_COPY_TOO_LARGE)
 };
-

@@ -7,47 +7,128 @@ namespace {
 
 void NullProgressProc(UINT) {}
 
-std::unique_ptr<CCompressedFile> Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath,
-                                      long lOsError)
+BOOL Fail(TranscodeResult& result, TranscodeFailure nFailure, const WCHAR* pszPath, long lOsError)
 {
     result.nFailure = nFailure;
     result.strPath = pszPath ? pszPath : TZTEXT("");
     result.lOsError = lOsError;
-    return nullptr;
+    return FALSE;
 }
 
 } // namespace
 
-std::unique_ptr<CCompressedFile> OpenTranscodeSource(const WCHAR* pszSource, TranscodeResult& result)
+CTranscodeSource::CTranscodeSource() : m_handle(m_file) {}
+
+CTranscodeSource::~CTranscodeSource()
 {
-    // The reader's class follows the source's magic, as the factory picks it
-    // from a path; Open reads the magic once more for the object's type.
-    const int nSourceType = DetectCompressionType(pszSource);
-    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(nullptr, NullProgressProc, nSourceType));
-    if (!reader)
-        return Fail(result, TRANSCODE_NO_READER, pszSource, 0);
+    // The reader goes before the file and the stream it reads through.
+    m_pReader.reset();
+}
+
+BOOL CTranscodeSource::OpenReader(int nType, const WCHAR* pszPath, TranscodeResult& result, CRawChannel* pChannel,
+                                  const BYTE* pData, size_t nSize)
+{
+    m_pReader.reset(CreateCompressedFile(nullptr, NullProgressProc, nType));
+    if (!m_pReader)
+        return Fail(result, TRANSCODE_NO_READER, pszPath, 0);
+    if (pChannel)
+        m_pReader->AttachChannel(pChannel);
+    else
+        m_pReader->AttachMemory(pData, nSize);
     CFileException error;
-    if (!reader->Open(pszSource, CFile::modeRead, &error))
-        return Fail(result, TRANSCODE_OPEN_SOURCE, pszSource, error.m_lOsError);
-    // What a batch job compares before it deletes the source.
-    if (!reader->GetInfo(&result.sourceInfo))
-        return Fail(result, TRANSCODE_READ, pszSource, TzLastOsError());
-    // An unreadable magic counts as no magic. If one of the two readings
-    // failed, the class and the type disagree, and decoding would turn the
-    // file into garbage (or a compressed file into a plain copy of itself).
-    if (reader->m_nCompressionType != nSourceType)
-        return Fail(result, TRANSCODE_READ, pszSource, 0);
-    result.nSourceType = reader->m_nCompressionType;
-    try {
-        result.nSourceBytes = reader->GetLength();
-    } catch (const CFileException& e) {
-        return Fail(result, TRANSCODE_READ, pszSource, e.m_lOsError);
-    }
+    if (!m_pReader->Open(pszPath, CFile::modeRead, &error))
+        return Fail(result, TRANSCODE_OPEN_SOURCE, pszPath, error.m_lOsError);
+    // The reader found the type again in the same bytes; should a read of
+    // them have failed, decoding would turn the data into garbage (or a
+    // container into a plain copy of itself).
+    if (m_pReader->m_nCompressionType != nType)
+        return Fail(result, TRANSCODE_READ, pszPath, 0);
+    result.nSourceType = nType;
+    return TRUE;
+}
+
+BOOL CTranscodeSource::Usable(uint64_t nSourceBytes, const WCHAR* pszPath, TranscodeResult& result)
+{
     // Sizes are 32-bit in the format: a plain file of 4 GiB or more cannot
     // be held by a container, nor transferred by its counter.
-    if (reader->m_nCompressionType == COMPRESS_NONE && result.nSourceBytes > 0xFFFFFFFFull)
-        return Fail(result, TRANSCODE_NO_MEMORY, pszSource, 0);
-    if (reader->HeaderIsUnusable(result.nSourceBytes))
-        return Fail(result, TRANSCODE_READ, pszSource, 0);
-    return reader;
+    if (m_pReader->m_nCompressionType == COMPRESS_NONE && nSourceBytes > 0xFFFFFFFFull)
+        return Fail(result, TRANSCODE_NO_MEMORY, pszPath, 0);
+    if (m_pReader->HeaderIsUnusable(nSourceBytes)) {
+        m_bHeaderUnusable = true;
+        return Fail(result, TRANSCODE_READ, pszPath, 0);
+    }
+    return TRUE;
+}
+
+BOOL CTranscodeSource::OpenPath(const WCHAR* pszPath, TranscodeResult& result)
+{
+    CFileException error;
+    if (!m_file.Open(pszPath, CFile::modeRead, &error))
+        return Fail(result, TRANSCODE_OPEN_SOURCE, pszPath, error.m_lOsError);
+    // What a batch job compares before it deletes the source.
+    if (!m_file.GetInfo(&result.sourceInfo))
+        return Fail(result, TRANSCODE_READ, pszPath, TzLastOsError());
+    try {
+        result.nSourceBytes = m_file.GetLength();
+        if (!OpenReader(m_handle.DetectType(pszPath), pszPath, result, &m_handle, nullptr, 0))
+            return FALSE;
+    } catch (const CFileException& e) {
+        return Fail(result, TRANSCODE_READ, pszPath, e.m_lOsError);
+    }
+    return Usable(result.nSourceBytes, pszPath, result);
+}
+
+BOOL CTranscodeSource::OpenStream(STREAM_READ_PROC pfnRead, void* pContext, TranscodeResult& result)
+{
+    m_pStream.reset(new CStreamChannel(pfnRead, pContext));
+    try {
+        BYTE head[COMPRESS_HEADER_SIZE];
+        const UINT nHead = m_pStream->Peek(head, sizeof head);
+        if (!OpenReader(DetectCompressionTypeOfData(head, nHead), nullptr, result, m_pStream.get(), nullptr, 0))
+            return FALSE;
+        // A stream's length is known at its end; its header's bytes now.
+        return !IsCompressedType(result.nSourceType) || Usable(nHead, nullptr, result);
+    } catch (const CFileException& e) {
+        return Fail(result, TRANSCODE_READ, nullptr, e.m_lOsError);
+    }
+}
+
+BOOL CTranscodeSource::OpenMemory(const BYTE* pData, size_t nSize, TranscodeResult& result)
+{
+    result.nSourceBytes = nSize;
+    if (!OpenReader(DetectCompressionTypeOfData(pData, nSize), nullptr, result, nullptr, pData, nSize))
+        return FALSE;
+    return Usable(nSize, nullptr, result);
+}
+
+void CTranscodeSource::OpenBytes(const BYTE* pData, size_t nSize, TranscodeResult& result)
+{
+    m_pBytes = pData;
+    m_nBytes = nSize;
+    result.nSourceType = COMPRESS_NONE;
+    result.nSourceBytes = nSize;
+}
+
+UINT CTranscodeSource::DataSize() const
+{
+    if (!m_pReader)
+        return (UINT)m_nBytes;
+    return m_pReader->m_nUncompressedSize;
+}
+
+void CTranscodeSource::Close()
+{
+    try {
+        if (m_pReader)
+            m_pReader->Close();
+    } catch (const CFileException&) {
+        // Everything wanted has been read; closing a reader loses nothing.
+    }
+    m_pReader.reset();
+    if (m_file.IsOpen()) {
+        try {
+            m_file.Close();
+        } catch (const CFileException&) {
+        }
+    }
 }

@@ -13,14 +13,23 @@
 //
 // Every failure is reported by throwing tarnzip::Error; the library shows
 // nothing and prints nothing. The functions keep no state between calls and
-// may run on several threads at once, on different destinations.
+// may run on several threads at once, on different destinations. Progress,
+// stopping and the other choices of a call come in its Options.
+//
+// This header: the types, whole files, checks and memory. <tarnzip/stream.h>
+// reads and writes in pieces (paths or a caller's streams);
+// <tarnzip/history.h> runs the jobs on a folder of daily history files.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__ELF__)
@@ -31,6 +40,9 @@
 #endif
 
 namespace tarnzip {
+
+// Bytes of a container's header: the magic and the two sizes.
+inline constexpr std::size_t header_size = 16;
 
 // The codecs; none is plain data, without a header.
 enum class Codec : int { none = -1, huffman = 0, lzss = 1, lzw = 2 };
@@ -46,6 +58,11 @@ enum class ErrorKind {
     read,             // the source cannot be read, or holds less data than its header names
     write,            // the destination cannot be written
     no_memory,        // memory ran out, or the data exceeds the format's 32-bit sizes
+    exists,           // the destination is there and Options::replace is false
+    stopped,          // the call's StopToken was set; nothing was left behind
+    changed,          // the source changed while it was read; it was kept
+    remove,           // the destination is complete, but the source could not be removed
+    not_container,    // the data holds no TarnZip container where one is needed
 };
 
 // The one exception type of the library. what() is a complete sentence for
@@ -53,7 +70,14 @@ enum class ErrorKind {
 class TARNZIP_API Error : public std::runtime_error {
 public:
     Error(ErrorKind kind, const std::string& what, std::string path = {}, long os_error = 0);
+    // what() is "<message> <path>: <reason>" (": <reason>" only with one).
+    Error(ErrorKind kind, std::string message, std::string path, long os_error, std::string reason);
     ErrorKind kind() const noexcept { return m_kind; }
+    // The fixed text of a file failure, "Couldn't open file!"; what() for others.
+    const std::string& message() const noexcept { return m_message; }
+    // Why: the system's text for os_error, or what is wrong with a damaged
+    // container ("ends 12 bytes early"); empty when nothing more is known.
+    const std::string& reason() const noexcept { return m_reason; }
     // The file concerned, in UTF-8; empty for data in memory.
     const std::string& path() const noexcept { return m_path; }
     // The system's error number (errno, or GetLastError on Windows), 0 when
@@ -64,6 +88,38 @@ private:
     ErrorKind m_kind;
     std::string m_path;
     long m_os_error;
+    std::string m_message;
+    std::string m_reason;
+};
+
+// A request to stop, shared by every copy of the token: a call given the
+// token stops at its next safe point (between two blocks of a file, between
+// two files of a job) and throws ErrorKind::stopped, leaving no partial file
+// under a final name. Any thread may set it.
+class TARNZIP_API StopToken {
+public:
+    StopToken();
+    void request_stop() noexcept;
+    bool stop_requested() const noexcept;
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_flag;
+};
+
+// Told after every block: done of total bytes of data (total 0 while it is
+// not known, as for a stream). Called on the thread that runs the call.
+using ProgressFn = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// The choices of one call. Nothing is process-wide: two calls at once with
+// their own Options do not see each other's progress or stop.
+struct Options {
+    ProgressFn progress;        // empty: nothing is told
+    StopToken stop;             // a fresh token, which nobody sets, by default
+    unsigned threads = 1;       // expanding LZW into a file: threads at once (0: one per processor)
+    bool replace = false;       // replace an existing destination (else ErrorKind::exists)
+    bool remove_source = false; // remove the source once its destination is in place, if it was whole
+                                // (a container that passes check()) and is still the file that was read
+    bool dry_run = false;       // history jobs: say what would be done, and touch nothing
 };
 
 // What a file's first 16 bytes say.
@@ -90,6 +146,18 @@ struct FileStats {
 TARNZIP_API FileStats compress_file(const std::filesystem::path& source, const std::filesystem::path& target,
                                     Codec codec = Codec::lzw);
 
+// As compress_file, with the choices of options: an existing target is kept
+// (ErrorKind::exists, decided by the rename itself) unless options.replace,
+// and options.remove_source removes source once target is in place.
+TARNZIP_API FileStats compress_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                                    Codec codec, const Options& options);
+
+// As expand_file below, with the choices of options (see compress_file);
+// options.threads expands an LZW source on several threads, unless
+// options.remove_source: that source is read on one, which checks it.
+TARNZIP_API FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                                  const Options& options);
+
 // Expands source, whatever codec its magic names, into target as plain
 // data; a plain source is copied. Otherwise as compress_file.
 TARNZIP_API FileStats expand_file(const std::filesystem::path& source, const std::filesystem::path& target);
@@ -104,6 +172,49 @@ TARNZIP_API FileStats expand_file(const std::filesystem::path& source, const std
 // each size it does not hold in full.
 TARNZIP_API Header read_header(const std::filesystem::path& file);
 
+// The header of the size bytes at data, as read_header reads a file.
+TARNZIP_API Header read_header(const void* data, std::size_t size);
+
+// How a container holds together, as `tarnzip test` judges it. The format
+// has no checksum: a whole container is one whose structure is sound (the
+// payload ends where the header says, the end code follows the declared data
+// there), not one whose content is proven.
+enum class Verdict {
+    whole,
+    not_container,     // no TarnZip magic: plain data
+    unreadable,        // cannot be opened or read (os_error)
+    header_cut,        // ends inside its 16-byte header
+    header_empty,      // both sizes 0: its writer never finished it
+    payload_short,     // ends detail bytes before the payload's end
+    payload_long,      // detail bytes follow the declared payload
+    data_short,        // the stream ends after data_read of the declared bytes
+    data_past_payload, // the data needs bits beyond the payload
+    data_long,         // no end code after the declared data
+    end_misplaced,     // the end code ends in payload byte detail
+    no_memory,
+};
+
+struct CheckResult {
+    Verdict verdict = Verdict::unreadable;
+    Codec codec = Codec::none;
+    std::uint64_t file_size = 0;    // the source's length
+    std::uint64_t data_size = 0;    // the header's data size
+    std::uint64_t payload_size = 0; // the header's payload size
+    std::uint64_t data_read = 0;    // data bytes the stream gave
+    std::uint64_t detail = 0;       // see Verdict
+    long os_error = 0;
+    // Why it is not whole, as `tarnzip test` says it ("ends 12 bytes
+    // early"); empty when whole.
+    std::string reason;
+    bool whole() const noexcept { return verdict == Verdict::whole; }
+};
+
+// Reads the container at file through to its end, writing nothing. Never
+// throws for a damaged or unreadable file: the result says what is wrong.
+// options.progress hears the data read; options.stop ends the check early
+// (ErrorKind::stopped).
+TARNZIP_API CheckResult check(const std::filesystem::path& file, const Options& options = {});
+
 // The container of size bytes at data, as compress_file writes it for a
 // plain file of those bytes. The bytes are taken as they are, even when they
 // hold a container themselves, so decode(encode(x, c)) == x. Codec::none
@@ -116,12 +227,28 @@ TARNZIP_API std::vector<std::uint8_t> encode(const void* data, std::size_t size,
 // names.
 TARNZIP_API std::vector<std::uint8_t> decode(const void* data, std::size_t size);
 
-inline std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& data, Codec codec = Codec::lzw)
+// Decodes the container of size bytes at data, as decode does, into the
+// capacity bytes at out, and returns the number of bytes written. Throws
+// ErrorKind::invalid_argument, with out unspecified, when the content does
+// not fit; read_header(data, size).data_size tells the room to give.
+TARNZIP_API std::size_t decode(const void* data, std::size_t size, void* out, std::size_t capacity);
+
+namespace detail {
+// Any contiguous range of bytes with data() and size(): std::vector, std::string,
+// std::array, std::span, std::string_view.
+template <class T>
+using if_bytes = std::enable_if_t<sizeof(*std::declval<const T&>().data()) == 1 &&
+                                      std::is_convertible_v<decltype(std::declval<const T&>().size()), std::size_t>,
+                                  int>;
+} // namespace detail
+
+template <class Bytes, detail::if_bytes<Bytes> = 0>
+std::vector<std::uint8_t> encode(const Bytes& data, Codec codec = Codec::lzw)
 {
     return encode(data.data(), data.size(), codec);
 }
 
-inline std::vector<std::uint8_t> decode(const std::vector<std::uint8_t>& data)
+template <class Bytes, detail::if_bytes<Bytes> = 0> std::vector<std::uint8_t> decode(const Bytes& data)
 {
     return decode(data.data(), data.size());
 }

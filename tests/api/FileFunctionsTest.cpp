@@ -106,11 +106,14 @@ TEST_F(FileFunctionsTest, ReadHeaderReportsCodecAndSizes)
     };
     for (const Case& c : cases) {
         WriteWholeFile(folder / "f", c.content);
-        tarnzip::Header header = tarnzip::read_header(folder / "f");
-        EXPECT_EQ(header.codec, c.codec) << c.name;
-        EXPECT_EQ(header.data_size, c.nData) << c.name;
-        EXPECT_EQ(header.payload_size, c.nPayload) << c.name;
-        EXPECT_EQ(header.file_size, c.content.size()) << c.name;
+        // The file and the same bytes in memory.
+        for (const tarnzip::Header& header :
+             {tarnzip::read_header(folder / "f"), tarnzip::read_header(c.content.data(), c.content.size())}) {
+            EXPECT_EQ(header.codec, c.codec) << c.name;
+            EXPECT_EQ(header.data_size, c.nData) << c.name;
+            EXPECT_EQ(header.payload_size, c.nPayload) << c.name;
+            EXPECT_EQ(header.file_size, c.content.size()) << c.name;
+        }
     }
 }
 

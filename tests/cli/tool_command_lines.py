@@ -146,6 +146,16 @@ CASES = [
          err=r"\(standard input\): ends 3 bytes early"),
     Case("list - beside a file", {"b.tz": LZW_B}, ["list", "-", "b.tz"], 0, stdin=LZW_A,
          out=r"lzw +%d +%d .*\(standard input\)\n.*b\.tz\n" % (len(LZW_A), len(A))),
+    # A pipe into a file, or out of a container, streams: no spool, so no $TMPDIR needed.
+    Case("compress - -o needs no spool", {}, ["compress", "-", "-o", "a.tz"], 0, stdin=A,
+         env={"TMPDIR": "/nonexistent-spool"}, after={"a.tz": Container(A)}),
+    Case("expand -c needs no spool", {"a.tz": LZW_A}, ["expand", "-c", "a.tz"], 0,
+         env={"TMPDIR": "/nonexistent-spool"}),
+    # Both read the stream once, in order: no spool, so no $TMPDIR needed.
+    Case("test - needs no spool", {}, ["test", "-"], 1, stdin=LZW_A[:12], env={"TMPDIR": "/nonexistent-spool"},
+         err=r"\A\S*tarnzip: \(standard input\): ends inside its header \(12 of 16 bytes\)\n\Z"),
+    Case("list - needs no spool", {}, ["list", "-"], 0, stdin=LZW_A, env={"TMPDIR": "/nonexistent-spool"},
+         out=r"lzw +%d +%d .*\(standard input\)\n" % (len(LZW_A), len(A))),
     # test and list walk folders with -r, taking what is named like a container.
     Case("test -r takes the containers below a folder", {"t/a.tz": LZW_A, "t/s/0A200101.hsz": HSZ, "t/s/x.log": A},
          ["test", "-rv", "t"], 0,

@@ -8,7 +8,10 @@
 #         -DBINDIR=... -DLIBDIR=... -DINCLUDEDIR=... -DMANDIR=... -DDATAROOTDIR=... (relative)
 #         -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX=... [-DCXX_FLAGS=...]
 #         [-DPKG_CONFIG=...] [-DTOOLCHAIN_FILE=... -DEMULATOR=...]
-#         [-DWINDOWS=ON] -P InstallTest.cmake
+#         [-DWINDOWS=ON] [-DPYTHON=... -DPYTHON_DIR=... (relative)] -P InstallTest.cmake
+#
+# With PYTHON, the Python module is installed too, in PYTHON_DIR: that
+# interpreter imports it from there and expands the same file.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -56,8 +59,9 @@ foreach(file IN LISTS ABSENT)
   endif()
 endforeach()
 file(GLOB_RECURSE headers RELATIVE ${PREFIX}/${INCLUDEDIR} ${PREFIX}/${INCLUDEDIR}/*)
-if(NOT headers STREQUAL "tarnzip/tarnzip.h")
-  message(FATAL_ERROR "installed headers are ${headers}; only tarnzip/tarnzip.h may be")
+list(SORT headers)
+if(NOT headers STREQUAL "tarnzip/history.h;tarnzip/stream.h;tarnzip/tarnzip.h")
+  message(FATAL_ERROR "installed headers are ${headers}; only the public tarnzip/ headers may be")
 endif()
 file(READ ${PREFIX}/${MANDIR}/man1/tarnzip.1 manpage)
 if(NOT manpage MATCHES "^\\.TH TARNZIP 1")
@@ -124,6 +128,21 @@ endif()
 run("building the example" ${CMAKE_COMMAND} --build ${WORK_DIR}/with-cmake)
 check_example(cmake ${WORK_DIR}/with-cmake/expand_history${EXE})
 
+# The tour of docs/library.md: a stream read in pieces, and a pipe.
+set(tour ${WORK_DIR}/with-cmake/library_tour${EXE})
+run("the tour's pieces" ${RUN_PROGRAM} ${tour} pieces 0A250105.hsz)
+if(NOT RUN_OUTPUT MATCHES "152000 bytes of data\n4000 lines")
+  message(FATAL_ERROR "the tour's pieces printed: ${RUN_OUTPUT}")
+endif()
+if(NOT WINDOWS)
+  execute_process(COMMAND ${tour} unpipe INPUT_FILE ${WORK_DIR}/0A250105.hsz OUTPUT_FILE ${WORK_DIR}/piped.hst
+                  RESULT_VARIABLE rc)
+  file(READ ${WORK_DIR}/piped.hst piped)
+  if(NOT rc EQUAL 0 OR NOT piped STREQUAL history)
+    message(FATAL_ERROR "the tour's unpipe failed (${rc}) or changed the data")
+  endif()
+endif()
+
 # 2. pkg-config, seeing only the prefix.
 if(PKG_CONFIG)
   set(ENV{PKG_CONFIG_LIBDIR} ${PREFIX}/${LIBDIR}/pkgconfig)
@@ -145,4 +164,29 @@ if(PKG_CONFIG)
   run("compiling the example with pkg-config" ${CXX} -std=c++17 ${extra} ${cflags}
       ${SOURCE_DIR}/examples/expand_history.cpp -o ${WORK_DIR}/expand_history_pc${EXE} ${libs})
   check_example(pkgconfig ${WORK_DIR}/expand_history_pc${EXE})
+endif()
+
+# 3. The Python package, imported from the prefix by the interpreter it was
+# built for.
+if(PYTHON)
+  foreach(file __init__.py __init__.pyi py.typed history.py)
+    if(NOT EXISTS ${PREFIX}/${PYTHON_DIR}/tarnzip/${file})
+      message(FATAL_ERROR "not installed: ${PYTHON_DIR}/tarnzip/${file}")
+    endif()
+  endforeach()
+  set(ENV{PYTHONPATH} ${PREFIX}/${PYTHON_DIR})
+  file(WRITE ${WORK_DIR}/import_check.py [=[
+import sys
+import tarnzip
+with open("0A250105.hst", "rb") as plain, open("0A250105.hsz", "rb") as packed:
+    assert tarnzip.decompress(packed.read()) == plain.read()
+assert tarnzip.read_header("0A250105.hsz").codec is tarnzip.Codec.LZW
+print(tarnzip.__file__)
+]=])
+  run("the installed Python module" ${PYTHON} ${WORK_DIR}/import_check.py)
+  string(STRIP "${RUN_OUTPUT}" imported)
+  if(NOT imported STREQUAL "${PREFIX}/${PYTHON_DIR}/tarnzip/__init__.py")
+    message(FATAL_ERROR "the installed Python module was not the one imported: ${imported}")
+  endif()
+  unset(ENV{PYTHONPATH})
 endif()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes the build's package with cpack and checks what a user gets from it.
 #
-#   PackageTest.sh deb BUILD_DIR SOURCE_DIR WORK_DIR VERSION CXX
+#   PackageTest.sh deb BUILD_DIR SOURCE_DIR WORK_DIR VERSION CXX [PYTHON]
 #     The Debian package: its fields and files, then unpacked into a scratch
 #     root: the tool, the man page, the completion, and the library example
-#     built with pkg-config against that root. With CI=true (a machine that
+#     built with pkg-config against that root. With PYTHON (the interpreter
+#     the module was built for), the Python package too: its files, its
+#     dependency on that Python, and imported from the root. With CI=true (a machine that
 #     is ours to change) also installed for real with dpkg -i, used, and
 #     removed with dpkg -r, which must leave none of its files behind.
 #   PackageTest.sh zip BUILD_DIR SOURCE_DIR WORK_DIR VERSION EMULATOR...
@@ -52,6 +54,7 @@ if [ "$KIND" = zip ]; then
 fi
 
 CXX=$1
+PYTHON=${2:-}
 command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps is missing (scripts/install-deps tests)"
 arch=$(dpkg --print-architecture)
 deb=$WORK/out/tarnzip_${VERSION}_$arch.deb
@@ -66,6 +69,14 @@ test "$(field Architecture)" = "$arch" || fail "Architecture: $(field Architectu
 for dependency in libc6 libstdc++6; do
   [[ ", $(field Depends)," == *", $dependency "* ]] || fail "Depends lacks $dependency: $(field Depends)"
 done
+if [ -n "$PYTHON" ]; then
+  # An extension module is for one Python version: the one it was built for.
+  py=$("$PYTHON" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  next=$("$PYTHON" -c 'import sys; print("%d.%d" % (sys.version_info[0], sys.version_info[1] + 1))')
+  for dependency in "python3 (>= $py~)" "python3 (<< $next)"; do
+    [[ ", $(field Depends)," == *", $dependency,"* ]] || fail "Depends lacks $dependency: $(field Depends)"
+  done
+fi
 test "$(field Description | wc -l)" -gt 1 || fail "no long description: $(field Description)"
 
 # The files, all under /usr.
@@ -78,6 +89,14 @@ for file in /usr/bin/tarnzip /usr/lib/libTarnZip.so /usr/lib/libtarnzip.a /usr/i
   /usr/share/bash-completion/completions/tarnzip /usr/share/doc/tarnzip/copyright; do
   grep -qxF "$file" contents || fail "$file is not in the package"
 done
+
+if [ -n "$PYTHON" ]; then
+  pydir=/usr/lib/python3/dist-packages/tarnzip
+  for file in $pydir/__init__.py $pydir/__init__.pyi $pydir/py.typed $pydir/history.py; do
+    grep -qxF "$file" contents || fail "$file is not in the package"
+  done
+  grep -qE "^$pydir/_tarnzip\.cpython-[^/]*\.so\$" contents || fail "the compiled module is not in $pydir"
+fi
 
 # Unpacked into a scratch root.
 ROOT=$WORK/root
@@ -107,6 +126,14 @@ include=$(pkg-config --variable=includedir tarnzip)
 test "$(realpath "$include")" = "$ROOT/usr/include" || fail "tarnzip.pc's includedir is $include"
 ./expand_history 0A250105.hsz expanded.hst >/dev/null
 cmp expanded.hst 0A250105.hst || fail "the example's expansion differs from the original"
+if [ -n "$PYTHON" ]; then
+  imported=$(cd / && PYTHONPATH=$ROOT/usr/lib/python3/dist-packages "$PYTHON" -c '
+import sys, tarnzip
+with open(sys.argv[1], "rb") as packed, open(sys.argv[2], "rb") as plain:
+    assert tarnzip.decompress(packed.read()) == plain.read()
+print(tarnzip.__file__)' "$WORK/0A250105.hsz" "$WORK/0A250105.hst") || fail "the packaged Python module does not work"
+  test "$imported" = "$ROOT$pydir/__init__.py" || fail "Python imported $imported, not the packaged module"
+fi
 echo "package test: $deb unpacked: tool, man page, completion and library work"
 
 if [ "${CI:-}" != true ]; then
@@ -129,6 +156,10 @@ trap '"${as_root[@]}" dpkg --purge tarnzip >/dev/null 2>&1 || true' EXIT
 }
 test "$(command -v tarnzip)" = /usr/bin/tarnzip || fail "tarnzip on the PATH is $(command -v tarnzip)"
 test "$(tarnzip --version)" = "tarnzip $VERSION" || fail "installed tarnzip --version: $(tarnzip --version)"
+if [ -n "$PYTHON" ]; then
+  (cd / && env -u PYTHONPATH "$PYTHON" -c 'import tarnzip; assert tarnzip.__file__ == "/usr/lib/python3/dist-packages/tarnzip/__init__.py", tarnzip.__file__') ||
+    fail "the installed package's Python module is not imported by $PYTHON"
+fi
 if [ "$(man -w tarnzip 2>&1)" != /usr/share/man/man1/tarnzip.1 ]; then
   excluded=$(grep -ls '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/* 2>/dev/null || true)
   fail "man -w tarnzip: $(man -w tarnzip 2>&1)${excluded:+ (dpkg leaves out man pages here: $excluded)}"

@@ -22,12 +22,12 @@ CASES = [
      r"platform/Text\.cpp:\d+: platform includes codec"),
     ("locale and codec side by side", "locale/Language.cpp", "codec/CompressionTypes.h", None,
      r"locale/Language\.cpp:\d+: locale includes codec"),
-    ("api includes history, which it does not link", "api/Error.cpp", "history/HistoryNames.h", None,
-     r"api/Error\.cpp:\d+: api includes history"),
+    ("api includes locale, which it does not link", "api/Error.cpp", "locale/Language.h", None,
+     r"api/Error\.cpp:\d+: api includes locale"),
     ("plugin includes cli", "plugin/ZipWorker.cpp", "cli/ToolOutput.h", None,
      r"plugin/ZipWorker\.cpp:\d+: plugin includes cli"),
     ("cli on the public library only", "cli/TarnZipTool.cpp", "codec/CompressionTypes.h", "CLI_ON_PUBLIC_API_ONLY",
-     r"cli/ListCommand\.cpp:\d+: cli includes codec"),
+     r"cli/TarnZipTool\.cpp:\d+: cli includes codec"),
 ]
 
 

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "codec/CompressionTypes.h"
+#include "codec/ContainerCheck.h"
 #include "platform/FaultInjection.h"
 #include "transcode/Transcode.h"
 
@@ -103,6 +104,50 @@ TEST(TranscodeFaultTest, AnUnreadableMagicNeverTurnsAContainerIntoGarbage)
             EXPECT_EQ(result.nFailure, TRANSCODE_READ) << "codec " << nCodec << ", read " << n;
             EXPECT_FALSE(FileExistsUtf8(folder / "out")) << "codec " << nCodec << ", read " << n;
         }
+    }
+}
+
+// The kind, the length, the magic and the data of a source come through one
+// handle, and a check reads through it to the end code: each call opens
+// the source once (and a transcoding its temporary file once).
+TEST(TranscodeOpenTest, ASourceIsOpenedOnce)
+{
+    ScratchFolder folder;
+    WriteWholeFile(folder / "src", RepetitiveText(300000));
+    ASSERT_TRUE(TranscodeFileEx(folder.Wide("src").c_str(), folder.Wide("src.lzw").c_str(), COMPRESS_LZW, nullptr));
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        long nOpens;
+    } cases[] = {
+        {"compress",
+         [&] { return TranscodeFileEx(folder.Wide("src").c_str(), folder.Wide("a").c_str(), COMPRESS_LZW, nullptr); },
+         2},
+        {"expand",
+         [&] {
+             return TranscodeFileEx(folder.Wide("src.lzw").c_str(), folder.Wide("b").c_str(), COMPRESS_NONE, nullptr);
+         },
+         2},
+        {"expand on threads",
+         [&] {
+             return TranscodeFileEx(folder.Wide("src.lzw").c_str(), folder.Wide("c").c_str(), COMPRESS_NONE, nullptr,
+                                    4);
+         },
+         2},
+        {"check",
+         [&] {
+             CContainerCheck check;
+             return check.Run(folder.Wide("src.lzw").c_str()) == CONTAINER_WHOLE;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        TzArmFault(TZ_FAULT_OPEN, 0, 0);
+        const bool bOk = c.call();
+        const long nOpens = TzFaultCount();
+        TzDisarmFault();
+        EXPECT_TRUE(bOk) << c.name;
+        EXPECT_EQ(nOpens, c.nOpens) << c.name;
     }
 }
 

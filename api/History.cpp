@@ -1,0 +1,424 @@
+// tarnzip::history: the batch jobs, the folder model and its verification,
+// with the model's facts turned into the library's structs in one place
+// (the Convert functions below), so that a new fact is one line there.
+#include "api/ApiSupport.h"
+
+#include <tarnzip/history.h>
+
+#include "history/HistoryFolder.h"
+#include "history/HistoryJobs.h"
+#include "history/HistoryNames.h"
+#include "history/HistoryPlan.h"
+#include "history/HistoryVerify.h"
+#include "history/ParallelHistory.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalTime.h"
+#include "platform/System.h"
+
+namespace tarnzip::history {
+
+namespace {
+
+// ---- The model's facts as the library's structs ----
+
+Date Convert(const HistoryDate& date)
+{
+    return {date.nYear, date.nMonth, date.nDay};
+}
+
+std::string Text(const TzString& s)
+{
+    return TzToUtf8(s);
+}
+
+std::string Text(const WCHAR* psz)
+{
+    return psz ? TzToUtf8(TzString(psz)) : std::string();
+}
+
+Keep Convert(HistoryKeepReason nKeep)
+{
+    switch (nKeep) {
+    case HISTORY_KEEP_NONE:
+        return Keep::none;
+    case HISTORY_KEEP_CHANGED:
+        return Keep::changed;
+    case HISTORY_KEEP_ARCHIVE_MORE:
+        return Keep::archive_more;
+    case HISTORY_KEEP_NOT_REGULAR:
+        return Keep::not_regular;
+    case HISTORY_KEEP_ARCHIVE_OTHER:
+        return Keep::archive_other;
+    case HISTORY_KEEP_ARCHIVE_DAMAGED:
+        return Keep::archive_damaged;
+    case HISTORY_KEEP_ARCHIVE_CHANGED:
+        return Keep::archive_changed;
+    case HISTORY_KEEP_IN_USE:
+        return Keep::in_use;
+    case HISTORY_KEEP_MOVED:
+        break;
+    }
+    return Keep::moved;
+}
+
+FileResult Convert(const HistoryFileEvent& event)
+{
+    FileResult file;
+    file.outcome = event.nOutcome == HISTORY_DONE      ? Outcome::done
+                   : event.nOutcome == HISTORY_SKIPPED ? Outcome::skipped
+                                                       : Outcome::failed;
+    file.skip = static_cast<Skip>(event.nSkip);
+    file.keep = Convert(event.nKeep);
+    file.kept_as = Text(event.pszKeptAs);
+    file.name = Text(event.pszName);
+    file.source = Text(event.pszSource);
+    file.target = Text(event.pszTarget);
+    file.delete_error = event.lDeleteError;
+    file.rehearsed = event.bRehearsed;
+    file.replaces = event.bReplaces;
+    file.archive_same = event.bArchiveSame;
+    if (const TranscodeResult* pResult = event.pResult) {
+        file.source_size = pResult->nSourceBytes;
+        file.data_size = pResult->nDataBytes;
+        file.target_size = pResult->nTargetBytes;
+        if (event.nOutcome == HISTORY_FAILED && event.nKeep == HISTORY_KEEP_NONE) {
+            file.error = detail::KindOf(pResult->nFailure, pResult->lOsError);
+            file.message = detail::FailureText(*pResult);
+            file.error_path = Text(pResult->strPath);
+            file.os_error = pResult->lOsError;
+        }
+    }
+    if (event.nKeep != HISTORY_KEEP_NONE)
+        file.message = Text(HistoryKeepText(event.nKeep));
+    return file;
+}
+
+Stop Convert(HistoryStopReason nReason)
+{
+    return static_cast<Stop>(static_cast<int>(nReason) + 1);
+}
+
+static_assert(static_cast<int>(ArchiveFault::unreadable) == HISTORY_ARCHIVE_UNREADABLE, "one fault for one fault");
+static_assert(static_cast<int>(OddReason::ahead) == HISTORY_ODD_AHEAD, "one reason for one reason");
+static_assert(unsigned(doubt_name_length) == unsigned(HISTORY_DOUBT_LENGTH) &&
+                  unsigned(doubt_lower_case) == unsigned(HISTORY_DOUBT_LOWER_CASE) &&
+                  unsigned(doubt_date_digits) == unsigned(HISTORY_DOUBT_DATE_DIGITS) &&
+                  unsigned(doubt_dated_ahead) == unsigned(HISTORY_DOUBT_AHEAD),
+              "the same flags");
+
+Day Convert(const HistoryDayFiles& files, const CHistoryFolder& folder, int nDay)
+{
+    Day day;
+    day.date = Convert(folder.GetDayDate(nDay));
+    day.weekday = folder.GetWeekday(nDay);
+    day.state = static_cast<DayState>(files.State());
+    day.today = files.bToday;
+    day.plain_size = files.nPlainBytes;
+    day.compressed_size = files.nCompressedBytes;
+    day.plain_name = Text(files.strPlainName);
+    day.compressed_name = Text(files.strCompressedName);
+    day.before_first = files.bBeforeFirst;
+    day.archive_fault = files.IsDamaged() ? static_cast<ArchiveFault>(files.nArchiveFault) : ArchiveFault::none;
+    day.archive_payload_size = files.nArchivePayloadBytes;
+    day.plain_doubts = files.nPlainDoubts;
+    day.compressed_doubts = files.nCompressedDoubts;
+    return day;
+}
+
+OddName Convert(const HistoryOddName& odd)
+{
+    OddName name {Text(odd.strName), odd.nGroup, static_cast<OddReason>(odd.nReason), odd.nBytes, {}, odd.nDoubts};
+    if (odd.bJobDate)
+        name.job_date = Convert(odd.jobDate);
+    return name;
+}
+
+Totals Convert(const HistoryFolderTotals& t)
+{
+    Totals totals;
+    totals.missing_days = t.nDays[HISTORY_DAY_MISSING];
+    totals.plain_days = t.nDays[HISTORY_DAY_PLAIN];
+    totals.compressed_days = t.nDays[HISTORY_DAY_COMPRESSED];
+    totals.both_days = t.nDays[HISTORY_DAY_BOTH];
+    totals.today_files = t.nToday;
+    totals.odd_names = t.nOddNames;
+    totals.plain_files = t.nPlainFiles;
+    totals.compressed_files = t.nCompressedFiles;
+    totals.plain_bytes = t.nPlainBytes;
+    totals.compressed_bytes = t.nCompressedBytes;
+    totals.ratio = t.dRatio;
+    if (t.bOldestPlain)
+        totals.oldest_plain = Convert(t.oldestPlain);
+    if (t.bNewestArchive)
+        totals.newest_archive = Convert(t.newestArchive);
+    totals.newest_archive_name = Text(t.strNewestArchive);
+    totals.before_first_days = t.nBeforeFirst;
+    totals.damaged_days = t.nDamaged;
+    totals.doubtful_days = t.nDoubtful;
+    totals.archive_share = t.dArchiveShare;
+    totals.share_archives = t.nShareArchives;
+    return totals;
+}
+
+Forecast Convert(const HistoryJobForecast& f)
+{
+    return {f.nDays, f.nFiles, f.nReplaced, f.nBytes, Convert(f.oldest), Convert(f.newest)};
+}
+
+Status Convert(const CHistoryFolder& folder)
+{
+    Status status;
+    status.folder = Text(folder.GetFolder());
+    status.today = Convert(folder.GetToday());
+    if (folder.GetDayCount() > 0) {
+        status.first_day = Convert(folder.GetDayDate(0));
+        status.last_day = Convert(folder.GetDayDate(folder.GetDayCount() - 1));
+    }
+    for (const HistoryGroupDays& days : folder.GetGroups()) {
+        Group group;
+        group.group = days.nGroup;
+        for (size_t i = 0; i < days.days.size(); ++i)
+            group.days.push_back(Convert(days.days[i], folder, (int)i));
+        for (const HistoryOddName& odd : days.odd)
+            group.odd.push_back(Convert(odd));
+        status.groups.push_back(std::move(group));
+    }
+    for (const HistoryOddName& odd : folder.GetOtherNames())
+        status.other.push_back(Convert(odd));
+    status.totals = Convert(folder.GetTotals());
+    status.forecast = Convert(folder.GetForecast());
+    return status;
+}
+
+static_assert(static_cast<int>(VerifyResult::not_file) == HISTORY_VERIFY_NOT_FILE &&
+                  HISTORY_VERIFY_OUTCOMES == VerifyResult::not_file + 1,
+              "one state for one outcome");
+
+VerifyResult Convert(const HistoryVerifyItem& item)
+{
+    VerifyResult result;
+    result.state = static_cast<VerifyResult::State>(item.nOutcome);
+    result.group = item.nGroup;
+    result.date = Convert(item.date);
+    result.archive = Text(item.strArchive);
+    result.plain = Text(item.strPlain);
+    result.archive_size = item.nArchiveBytes;
+    result.plain_size = item.nPlainBytes;
+    result.check = detail::CheckResultOf(item.check);
+    result.differ_at = item.nDifferAt;
+    result.path = Text(item.strPath);
+    result.os_error = item.lOsError;
+    if (item.lOsError)
+        result.os_error_text = TzOsErrorText(item.lOsError);
+    result.link = item.nOutcome == HISTORY_VERIFY_NOT_FILE && item.nKind == TZ_FILE_LINK;
+    return result;
+}
+
+// ---- The jobs ----
+
+// The job's stop; its transcodings replace as the job's own rules decide.
+class CJobControl : public CTranscodeControl {
+public:
+    explicit CJobControl(const Options& options) : m_options(options) {}
+    bool IsStopRequested() const override { return m_options.stop.stop_requested(); }
+    void OnProgress(std::uint64_t, std::uint64_t) override {}
+
+private:
+    const Options& m_options;
+};
+
+class CCollector : public CHistoryObserver {
+public:
+    CCollector(JobResult& result, const FileFn& onFile) : m_result(result), m_onFile(onFile) {}
+    void OnFile(const HistoryFileEvent& event) override
+    {
+        m_result.files.push_back(Convert(event));
+        if (m_onFile)
+            m_onFile(m_result.files.back());
+    }
+    void OnStop(HistoryStopReason nReason, const WCHAR* pszDetail) override
+    {
+        m_result.stopped = true;
+        m_result.stop = Convert(nReason);
+        m_result.stop_detail = Text(pszDetail);
+    }
+
+private:
+    JobResult& m_result;
+    const FileFn& m_onFile;
+};
+
+// A job record over the folder, in the buffers the jobs expect.
+struct CRecord {
+    CRecord(const std::filesystem::path& folder, const Job& job)
+    {
+        const TzString strFolder = detail::WidePath(folder);
+        if (strFolder.size() + 2 > HISTORY_PATH_CHARS)
+            detail::Throw(ErrorKind::invalid_argument, "The folder's name is too long: " + Text(strFolder));
+        std::copy(strFolder.begin(), strFolder.end(), szPath);
+        szPath[strFolder.size()] = 0;
+        strDate = TzFromUtf8(job.from);
+        record.pszPath = szPath;
+        record.nPathChars = HISTORY_PATH_CHARS;
+        record.pszStartDate = strDate.c_str();
+        record.nGroup = job.group;
+        record.nDays = job.days;
+    }
+    WCHAR szPath[HISTORY_PATH_CHARS] = {};
+    TzString strDate;
+    HistoryJobRecord record;
+};
+
+JobResult RunJob(const std::filesystem::path& folder, const Job& job, const Options& options, const FileFn& onFile,
+                 bool bCompress)
+{
+    CRecord record(folder, job);
+    CJobControl control(options);
+    record.record.pControl = &control;
+    JobResult result;
+    CCollector collector(result, onFile);
+    HistoryJobResult nResult;
+    if (options.dry_run) {
+        const HistoryJobPlan plan = bCompress ? PlanAgedHistory(record.record, job.now)
+                                              : PlanHistoryRange(record.record, job.now);
+        ReportHistoryPlan(plan, &collector);
+        nResult = plan.nResult;
+    } else {
+        const UINT nJobs = options.threads == 0 ? TzProcessorCount() : options.threads;
+        nResult = bCompress ? CompressAgedHistoryParallel(record.record, &collector, nJobs, job.now)
+                            : DecompressHistoryRangeParallel(record.record, &collector, nJobs, job.now);
+    }
+    if (nResult == HISTORY_JOB_STOPPED) {
+        result.stopped = true;
+        if (options.stop.stop_requested() && result.stop == Stop::none)
+            detail::ThrowStopped();
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<Date> job_date(const std::string& text)
+{
+    HistoryDate date;
+    if (!DateFromText(TzFromUtf8(text).c_str(), &date))
+        return std::nullopt;
+    return Convert(date);
+}
+
+std::vector<Date> expand_days(const Job& job)
+{
+    std::vector<Date> days;
+    HistoryDate date;
+    int64_t t;
+    const int64_t nNow = job.now == NOW ? TzCurrentTime() : job.now;
+    if (!DateFromText(TzFromUtf8(job.from).c_str(), &date) || !LocalMidnight(date, nNow, &t))
+        return days;
+    for (int i = 0; i < job.days; ++i, t = NextHistoryDay(t)) {
+        TzDateTime local;
+        if (!TzLocalTime(t, &local))
+            break;
+        days.push_back({local.nYear, local.nMonth, local.nDay});
+    }
+    return days;
+}
+
+JobResult plan(const std::filesystem::path& folder, const Job& job, bool compress)
+{
+    Options options;
+    options.dry_run = true;
+    return RunJob(folder, job, options, {}, compress);
+}
+
+JobResult compress_aged(const std::filesystem::path& folder, const Job& job, const Options& options,
+                        const FileFn& on_file)
+{
+    return RunJob(folder, job, options, on_file, true);
+}
+
+JobResult expand_range(const std::filesystem::path& folder, const Job& job, const Options& options,
+                       const FileFn& on_file)
+{
+    return RunJob(folder, job, options, on_file, false);
+}
+
+Status status(const std::filesystem::path& folder, const Query& query)
+{
+    const TzString strFolder = detail::WidePath(folder);
+    const TzString strFrom = TzFromUtf8(query.from);
+    HistoryFolderOptions options;
+    options.nGroup = query.group;
+    options.pszFrom = query.from.empty() ? nullptr : strFrom.c_str();
+    options.nRangeDays = query.days;
+    options.nJobDays = query.forecast_days;
+    options.nNow = query.now;
+    CHistoryFolder model;
+    switch (model.Scan(strFolder.c_str(), options)) {
+    case HISTORY_SCAN_OK:
+        break;
+    case HISTORY_SCAN_FOLDER:
+        throw Error(ErrorKind::open_source, "Couldn't read the folder " + Text(strFolder), Text(strFolder),
+                    TzLastOsError());
+    case HISTORY_SCAN_GROUP:
+        detail::Throw(ErrorKind::invalid_argument, "The group must be 0 to 255, not " + std::to_string(query.group));
+    case HISTORY_SCAN_DATE:
+        detail::Throw(ErrorKind::invalid_argument, "No valid date in '" + query.from + "'");
+    case HISTORY_SCAN_DAYS:
+        detail::Throw(ErrorKind::invalid_argument, "The number of days must be at least 1");
+    }
+    return Convert(model);
+}
+
+std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Query& query, const Options& options,
+                                 const std::function<void(const VerifyResult&)>& on_file)
+{
+    const TzString strFolder = detail::WidePath(folder);
+    const TzString strFrom = TzFromUtf8(query.from);
+    HistoryFolderOptions folderOptions;
+    folderOptions.nGroup = query.group;
+    folderOptions.pszFrom = query.from.empty() ? nullptr : strFrom.c_str();
+    folderOptions.nRangeDays = query.days;
+    folderOptions.nNow = query.now;
+    CHistoryFolder model;
+    if (model.Scan(strFolder.c_str(), folderOptions) != HISTORY_SCAN_OK)
+        status(folder, query); // throws the same error
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(model);
+    HistoryVerifyOptions verifyOptions;
+    verifyOptions.nJobs = options.threads;
+    if (options.progress) {
+        // Called one at a time, with the bytes of every file done so far.
+        verifyOptions.pfnProgress = [](size_t, size_t, uint64_t nBytes, void* pContext) {
+            static_cast<const Options*>(pContext)->progress(nBytes, 0);
+        };
+        verifyOptions.pProgressContext = const_cast<Options*>(&options);
+    }
+    // Each result is told as soon as it and every one before it are done,
+    // so that on_file hears them in the plan's order while the work goes on.
+    struct Telling {
+        const std::vector<HistoryVerifyItem>* pItems;
+        const std::function<void(const VerifyResult&)>* pOnFile;
+        std::vector<VerifyResult> results;
+        std::vector<bool> done;
+    } telling {&items, &on_file, {}, std::vector<bool>(items.size())};
+    verifyOptions.pfnItemDone = [](size_t nItem, void* pContext) {
+        Telling& t = *static_cast<Telling*>(pContext);
+        t.done[nItem] = true;
+        while (t.results.size() < t.done.size() && t.done[t.results.size()]) {
+            t.results.push_back(Convert((*t.pItems)[t.results.size()]));
+            if (*t.pOnFile)
+                (*t.pOnFile)(t.results.back());
+        }
+    };
+    verifyOptions.pItemContext = &telling;
+    verifyOptions.pfnStop = [](void* pContext) { return static_cast<const Options*>(pContext)->stop.stop_requested(); };
+    verifyOptions.pStopContext = const_cast<Options*>(&options);
+    RunHistoryVerify(strFolder.c_str(), items, verifyOptions);
+    if (telling.results.size() < items.size())
+        detail::Throw(ErrorKind::stopped, "Stopped after " + std::to_string(telling.results.size()) + " of " +
+                                              std::to_string(items.size()) + " archives");
+    std::vector<VerifyResult> results = std::move(telling.results);
+    return results;
+}
+
+} // namespace tarnzip::history
