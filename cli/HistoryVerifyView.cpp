@@ -1,6 +1,7 @@
 #include "cli/HistoryVerifyView.h"
 
 #include "cli/HistoryStatusView.h"
+#include "cli/ToolJson.h"
 #include "cli/ToolOutput.h"
 #include "platform/File.h"
 
@@ -104,8 +105,8 @@ std::string RenderVerifyJson(const std::vector<HistoryVerifyItem>& items)
     for (const HistoryVerifyItem& item : items) {
         Json entry = {{"date", IsoDate(item.date)},
                       {"group", GroupText(item.nGroup)},
-                      {"archive", TzToUtf8(item.strArchive)},
-                      {"plain", item.strPlain.empty() ? Json(nullptr) : Json(TzToUtf8(item.strPlain))},
+                      {"archive", JsonName(TzToUtf8(item.strArchive))},
+                      {"plain", item.strPlain.empty() ? Json(nullptr) : JsonName(TzToUtf8(item.strPlain))},
                       {"result", g_rgszOutcome[item.nOutcome]}};
         if (item.nOutcome != HISTORY_VERIFY_WHOLE)
             entry["detail"] = ProblemText(item);
@@ -123,5 +124,5 @@ std::string RenderVerifyJson(const std::vector<HistoryVerifyItem>& items)
                    {"holds_more", counts.nOutcome[HISTORY_VERIFY_MORE]},
                    {"not_file", counts.nOutcome[HISTORY_VERIFY_NOT_FILE]},
                    {"bytes", counts.nBytes}}}};
-    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return JsonDump(root, 2) + "\n";
 }

@@ -18,8 +18,8 @@
 namespace {
 
 const char STATUS_USAGE[] =
-    "usage: tarnzip history status DIR [--group G] [--from MM/DD/YYYY --days N | --days N] "
-    "[--json] [-q]\n";
+    "usage: tarnzip history status DIR [--group G] [--from DATE --days N | --days N]\n"
+    "                              [--json] [-q]\n";
 const char STATUS_HELP[] =
     "A calendar per group of what DIR holds for each day, by the jobs' own\n"
     "rules: a row per month, a column per day under a ruler of day numbers;\n"
@@ -44,8 +44,9 @@ const char STATUS_HELP[] =
     "  --group G     only group G, 0 to 255, written as the file names show it\n"
     "                (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
     "                is hexadecimal, digits alone are decimal\n"
-    "  --from DATE   first day of the range: a real calendar date, MM/DD/YYYY\n"
-    "                or MM/DD/YY (needs --days)\n"
+    "  --from DATE   first day of the range: a real calendar date, YYYY-MM-DD,\n"
+    "                MM/DD/YYYY or MM/DD/YY (needs --days); a date still ahead\n"
+    "                is taken a year back, as the jobs take it\n"
     "  --days N      days of the range (with --from), or the age tonight's job\n"
     "                takes (without); at least 1\n"
     "  --json        the same facts as one JSON document\n"
@@ -54,8 +55,8 @@ const char STATUS_HELP[] =
     "  --version     the version\n\n" TOOL_EXIT_HELP;
 
 const char VERIFY_USAGE[] =
-    "usage: tarnzip history verify DIR [--group G] [--from MM/DD/YYYY --days N] [-j J] "
-    "[--json] [-qv] [--progress]\n";
+    "usage: tarnzip history verify DIR [--group G] [--from DATE --days N] [-j J]\n"
+    "                              [--json] [-qv] [--progress]\n";
 const char VERIFY_HELP[] =
     "Tests every compressed history file of the range through to the end of\n"
     "its data, as 'tarnzip test' does; where the day's history file is there\n"
@@ -66,8 +67,9 @@ const char VERIFY_HELP[] =
     "  --group G     only group G, 0 to 255, written as the file names show it\n"
     "                (0A, 0x0A) or in decimal (10): a G with a letter A-F or 0x\n"
     "                is hexadecimal, digits alone are decimal\n"
-    "  --from DATE   first day of the range: a real calendar date, MM/DD/YYYY\n"
-    "                or MM/DD/YY (with --days)\n"
+    "  --from DATE   first day of the range: a real calendar date, YYYY-MM-DD,\n"
+    "                MM/DD/YYYY or MM/DD/YY (with --days); a date still ahead\n"
+    "                is taken a year back, as the jobs take it\n"
     "  --days N      days of the range (with --from), at least 1\n"
     "  -j, --jobs J  J files at a time (default: the number of processors)\n"
     "  --json        the same facts as one JSON document\n"
@@ -100,7 +102,7 @@ const char* ScanProblem(HistoryScanResult nResult)
     case HISTORY_SCAN_GROUP:
         return "--group must be 0 to 255";
     case HISTORY_SCAN_DATE:
-        return "--from holds no valid date (MM/DD/YYYY)";
+        return "--from holds no valid date (YYYY-MM-DD or MM/DD/YYYY)";
     case HISTORY_SCAN_DAYS:
         return "--days must be at least 1";
     }

@@ -165,6 +165,8 @@ std::string FailureText(const TranscodeResult& result)
     std::string text = TzToUtf8(TranscodeMessage(result.nFailure));
     if (result.lOsError)
         return text + " (" + TzOsErrorText(result.lOsError) + ")";
+    if (result.nFailure == TRANSCODE_READ && result.bSourceChecked && result.sourceCheck.m_nVerdict != CONTAINER_WHOLE)
+        return text + " (" + CheckText(result.sourceCheck) + ")";
     if (result.nFailure == TRANSCODE_READ && !result.strPath.empty()) {
         // A container that cannot be read through: say what is wrong with it.
         CContainerCheck check;

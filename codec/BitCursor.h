@@ -18,6 +18,10 @@ public:
 
     // The next nCount bits (1 to 25), the first read the most significant.
     inline UINT Get(int nCount);
+    // The nCount bits (1 to 25) from bit nPos of pBase on, the first the
+    // most significant; the 4 bytes from nPos / 8 on must be readable. For
+    // a reader of bytes that are all in memory (the parallel LZW scan).
+    static inline UINT BitsAt(const BYTE* pBase, UINT nPos, int nCount);
     void End();
 
 private:
@@ -32,12 +36,17 @@ private:
     int m_nLimit;
 };
 
+inline UINT CBitCursor::BitsAt(const BYTE* pBase, UINT nPos, int nCount)
+{
+    const BYTE* p = pBase + (nPos >> 3);
+    const UINT n = ((UINT)p[0] << 24) | ((UINT)p[1] << 16) | ((UINT)p[2] << 8) | p[3];
+    return (n >> (32 - (nPos & 7) - nCount)) & (0xFFFFFFFFu >> (32 - nCount));
+}
+
 inline UINT CBitCursor::Get(int nCount)
 {
     if (m_nPos <= m_nLimit) {
-        const BYTE* p = m_pBase + (m_nPos >> 3);
-        const UINT n = ((UINT)p[0] << 24) | ((UINT)p[1] << 16) | ((UINT)p[2] << 8) | p[3];
-        const UINT nCode = (n >> (32 - (m_nPos & 7) - nCount)) & (0xFFFFFFFFu >> (32 - nCount));
+        const UINT nCode = BitsAt(m_pBase, (UINT)m_nPos, nCount);
         m_nPos += nCount;
         return nCode;
     }

@@ -73,7 +73,8 @@ protected:
     // goes out as soon as it is complete. Reading keeps up to a rack's worth
     // of bits fetched ahead from the byte buffer; past the end of the file every bit
     // reads as 1, as if the file went on with FF bytes. The codecs' loops
-    // use CBitWriter and CBitReader, which keep the same state in locals.
+    // use CBitWriter, CBitReader and CBitCursor, which keep the same state
+    // in locals.
     inline int ReadByte();
     inline void WriteByte(BYTE b);
     inline void OutputBit(int nBit);

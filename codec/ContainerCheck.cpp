@@ -3,9 +3,11 @@
 #include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
 #include "codec/HandleChannel.h"
+#include "codec/ContainerHeader.h"
 #include "codec/LzwFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -196,6 +198,53 @@ ContainerVerdict CContainerCheck::Finish(CCompressedFile& reader, uint64_t nFile
 }
 
 // The file is as long as its header says: no payload cut, nothing after it.
+ContainerVerdict CContainerCheck::CheckHeader(const BYTE* pHeader, UINT nGot, uint64_t nFileBytes)
+{
+    m_nFileBytes = nFileBytes;
+    m_nVerdict = CONTAINER_NOT_CONTAINER;
+    if (nGot < COMPRESS_MAGIC_SIZE) {
+        for (const char* pszMagic : g_szCompressionMagic)
+            if (std::memcmp(pHeader, pszMagic, nGot) == 0)
+                m_nVerdict = CONTAINER_HEADER_CUT;
+        return m_nVerdict;
+    }
+    m_nType = DetectCompressionTypeOfData(pHeader, nGot);
+    if (!IsCompressedType(m_nType))
+        return m_nVerdict;
+    if (nGot < COMPRESS_HEADER_SIZE || nFileBytes < COMPRESS_HEADER_SIZE)
+        return m_nVerdict = CONTAINER_HEADER_CUT;
+    UINT nData, nPayload;
+    CContainerHeader::LoadCounters(pHeader + COMPRESS_MAGIC_SIZE, COMPRESS_HEADER_SIZE - COMPRESS_MAGIC_SIZE, nData,
+                                   nPayload);
+    m_nDeclaredData = nData;
+    m_nDeclaredPayload = nPayload;
+    if (nData == 0 && nPayload == 0)
+        return m_nVerdict = CONTAINER_HEADER_EMPTY;
+    return m_nVerdict = CheckSizes();
+}
+
+ContainerVerdict CContainerCheck::RunHeader(const WCHAR* pszPath)
+{
+    BYTE header[COMPRESS_HEADER_SIZE];
+    UINT nGot = 0;
+    uint64_t nFileBytes = 0;
+    try {
+        CFile file;
+        CFileException error;
+        if (!file.Open(pszPath, CFile::modeRead, &error)) {
+            m_lOsError = error.m_lOsError;
+            return m_nVerdict = CONTAINER_UNREADABLE;
+        }
+        nFileBytes = file.GetLength();
+        for (UINT n; nGot < COMPRESS_HEADER_SIZE && (n = file.Read(header + nGot, COMPRESS_HEADER_SIZE - nGot)) > 0;)
+            nGot += n;
+    } catch (const CFileException& e) {
+        m_lOsError = e.m_lOsError;
+        return m_nVerdict = CONTAINER_UNREADABLE;
+    }
+    return CheckHeader(header, nGot, nFileBytes);
+}
+
 ContainerVerdict CContainerCheck::CheckSizes()
 {
     const uint64_t nPayload = m_nFileBytes - COMPRESS_HEADER_SIZE;

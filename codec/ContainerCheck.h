@@ -61,6 +61,14 @@ public:
     ContainerVerdict End(CCompressedFile& reader, int nCopied, long lOsError);
     ContainerVerdict SourceEnded(uint64_t nFileBytes);
     static constexpr uint64_t CONTAINER_LENGTH_UNKNOWN = UINT64_MAX;
+    // The cheap check: the first nGot (at most 16) bytes of a file of
+    // nFileBytes against its size, without reading further. CONTAINER_WHOLE
+    // here says only that the header and the size agree; a file too short
+    // for a magic is cut when what it holds begins one.
+    ContainerVerdict CheckHeader(const BYTE* pHeader, UINT nGot, uint64_t nFileBytes);
+    // The cheap check of the file at pszPath (CONTAINER_UNREADABLE when it
+    // cannot be read).
+    ContainerVerdict RunHeader(const WCHAR* pszPath);
 
     ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
     int m_nType = -1;                // the compression type of the magic

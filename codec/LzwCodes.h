@@ -12,12 +12,3 @@ constexpr UINT LZW_MAX_CODE = 32767;
 constexpr UINT LZW_TABLE_SIZE = 35023;
 constexpr UINT LZW_MIN_BITS = 9;
 constexpr UINT LZW_MAX_BITS = 15;
-
-// Branch hints for the rare cases of the coding loops.
-#if defined(__GNUC__)
-#define LZW_LIKELY(x) __builtin_expect(!!(x), 1)
-#define LZW_UNLIKELY(x) __builtin_expect(!!(x), 0)
-#else
-#define LZW_LIKELY(x) (x)
-#define LZW_UNLIKELY(x) (x)
-#endif

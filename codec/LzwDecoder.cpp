@@ -1,6 +1,7 @@
 #include "codec/LzwDecoder.h"
 
 #include "codec/BitCursor.h"
+#include "codec/Compiler.h"
 
 #include <cstring>
 #include <new>
@@ -104,138 +105,182 @@ UINT CLzwDecoder::DrainStack(BYTE* pOut, UINT nRoom)
     return n;
 }
 
-UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
-{
-    if (nCount == 0 || !m_pTables || m_nReadState == LZW_READ_ENDED)
-        return 0;
-    UINT nDelivered = 0;
-
-    if (m_nReadState == LZW_READ_STRING) {
-        nDelivered = DrainStack(pOut, nCount);
-        if (nDelivered == nCount) {
-            m_nRunPos += nDelivered;
-            return nDelivered;
-        }
-    }
-
-    CTables& t = *m_pTables;
+// The state of Read's loop, in locals while it runs.
+struct CLzwDecoder::CLoop {
     // Places in the run map to places in pOut by nBase: place = index +
     // nBase, modulo 2^32. A run's output stays below 2^32 bytes (at most
     // 34765 strings of at most 35023 bytes), so places fit 32 bits, and a
     // place from before this call maps to an index beyond every index
     // delivered so far. 32-bit arithmetic keeps this in one register on a
     // 32-bit target.
-    UINT nBase = m_nRunPos;
-    UINT nNext = m_nNextCode;
-    UINT nBits = m_nCodeBits;
+    UINT nBase;
+    UINT nNext;
+    UINT nBits;
     // The previous string: its code and length. It ends where the next
     // string begins, and its first byte is found by its chain where needed,
     // so that neither is kept in the loop.
-    UINT nOld = m_nOldCode;
-    UINT nOldLength = t.length[nOld];
-    CBitCursor in(channel);
+    UINT nOld;
+    UINT nOldLength;
+    UINT nDelivered;
+};
 
-    auto finish = [&](UINT nState) {
-        in.End();
-        m_nReadState = nState;
-        m_nNextCode = nNext;
-        m_nCodeBits = nBits;
-        m_nOldCode = nOld;
-        m_nRunPos = nBase + nDelivered;
-        return nDelivered;
-    };
+// The state back into the object; Read returns what this returns.
+COMPRESS_FORCE_INLINE UINT CLzwDecoder::Finish(CLoop& s, CBitCursor& in, UINT nState)
+{
+    in.End();
+    m_nReadState = nState;
+    m_nNextCode = s.nNext;
+    m_nCodeBits = s.nBits;
+    m_nOldCode = s.nOld;
+    m_nRunPos = s.nBase + s.nDelivered;
+    return s.nDelivered;
+}
+
+// Start of a run: an empty dictionary and a single byte. False at the end
+// code, or a stream that breaks the rules there.
+COMPRESS_FORCE_INLINE bool CLzwDecoder::StartRun(CLoop& s, CBitCursor& in, BYTE* pOut)
+{
+    s.nNext = LZW_FIRST_CODE;
+    s.nBits = LZW_MIN_BITS;
+    const UINT nFirst = in.Get((int)s.nBits);
+    if (nFirst > 255)
+        return false;
+    s.nBase = 0u - s.nDelivered;
+    pOut[s.nDelivered++] = (BYTE)nFirst;
+    s.nOld = nFirst;
+    s.nOldLength = 1;
+    return true;
+}
+
+// The end, reset and widen codes: the state Read goes on in.
+COMPRESS_FORCE_INLINE UINT CLzwDecoder::TakeControl(CLoop& s, UINT nCode)
+{
+    if (nCode == LZW_CODE_END)
+        return LZW_READ_ENDED;
+    if (nCode == LZW_CODE_RESET)
+        return LZW_READ_FRESH;
+    if (s.nBits >= LZW_MAX_BITS)
+        return LZW_READ_ENDED;
+    ++s.nBits;
+    return LZW_READ_STRING;
+}
+
+// A string that does not fit the room left: what fits goes to pDst, the
+// rest waits in the stack for the next call.
+COMPRESS_FORCE_INLINE void CLzwDecoder::DeliverPart(CLoop& s, UINT nCode, UINT nNew, UINT nLength, BYTE* pDst,
+                                                    UINT nRoom)
+{
+    CTables& t = *m_pTables;
+    if (nCode == nNew)
+        t.suffix[nNew] = (BYTE)FirstByte(s.nOld);
+    DeliverCode(nCode);
+    t.suffix[nNew] = t.stack[nLength - 1];
+    s.nDelivered += DrainStack(pDst, nRoom);
+    s.nOld = nCode;
+    s.nOldLength = nLength;
+}
+
+// Writes the string of nCode (a string code, or the new one nNew) of
+// nLength bytes at pDst, with room for nRoom.
+COMPRESS_FORCE_INLINE void CLzwDecoder::CopyString(CLoop& s, UINT nCode, bool bNew, UINT nLength, BYTE* pOut,
+                                                   BYTE* pDst, UINT nRoom)
+{
+    CTables& t = *m_pTables;
+    // Fast path: the string was delivered before in this call, so copy
+    // those bytes instead of walking the chain; they are the same bytes, as
+    // a code always stands for the same string in a run. A new code's
+    // string is the previous string (just before pDst) and its first byte,
+    // which is then the first byte at pDst.
+    const UINT nCopy = bNew ? s.nOldLength : nLength;
+    const UINT nSrc = t.pos[nCode] - s.nBase;
+    if (COMPRESS_LIKELY(nSrc <= s.nDelivered && nCopy <= s.nDelivered - nSrc)) {
+        const BYTE* const pSrc = pOut + nSrc;
+        if (nRoom - nLength >= 16)
+            CopyAhead(pDst, pSrc, nCopy);
+        else
+            std::memcpy(pDst, pSrc, nCopy);
+    } else {
+        UnwindCode(bNew ? s.nOld : nCode, pDst + nCopy - 1);
+    }
+    if (bNew)
+        pDst[nCopy] = *pDst;
+}
+
+UINT CLzwDecoder::Read(CByteChannel& channel, BYTE* pOut, UINT nCount)
+{
+    if (nCount == 0 || !m_pTables || m_nReadState == LZW_READ_ENDED)
+        return 0;
+    CLoop s;
+    s.nDelivered = 0;
+    if (m_nReadState == LZW_READ_STRING) {
+        s.nDelivered = DrainStack(pOut, nCount);
+        if (s.nDelivered == nCount) {
+            m_nRunPos += s.nDelivered;
+            return s.nDelivered;
+        }
+    }
+
+    CTables& t = *m_pTables;
+    s.nBase = m_nRunPos;
+    s.nNext = m_nNextCode;
+    s.nBits = m_nCodeBits;
+    s.nOld = m_nOldCode;
+    s.nOldLength = t.length[s.nOld];
+    CBitCursor in(channel);
 
     UINT nState = m_nReadState;
     for (;;) {
-        if (LZW_UNLIKELY(nState == LZW_READ_FRESH)) {
-            // Start of a run: an empty dictionary and a single byte.
-            nNext = LZW_FIRST_CODE;
-            nBits = LZW_MIN_BITS;
-            const UINT nFirst = in.Get((int)nBits);
-            if (nFirst > 255) // the end code, or a stream that breaks the rules
-                return finish(LZW_READ_ENDED);
-            nBase = 0u - nDelivered;
-            pOut[nDelivered++] = (BYTE)nFirst;
-            nOld = nFirst;
-            nOldLength = 1;
+        if (COMPRESS_UNLIKELY(nState == LZW_READ_FRESH)) {
+            if (!StartRun(s, in, pOut))
+                return Finish(s, in, LZW_READ_ENDED);
             nState = LZW_READ_STRING;
-            if (nDelivered == nCount)
-                return finish(nState);
+            if (s.nDelivered == nCount)
+                return Finish(s, in, nState);
         }
 
-        const UINT nCode = in.Get((int)nBits);
-        if (LZW_UNLIKELY(nCode - LZW_CODE_END < 3)) {
-            if (nCode == LZW_CODE_END)
-                return finish(LZW_READ_ENDED);
-            if (nCode == LZW_CODE_RESET) {
-                nState = LZW_READ_FRESH;
-                continue;
-            }
-            if (nBits >= LZW_MAX_BITS)
-                return finish(LZW_READ_ENDED);
-            ++nBits;
+        const UINT nCode = in.Get((int)s.nBits);
+        if (COMPRESS_UNLIKELY(nCode - LZW_CODE_END < 3)) {
+            nState = TakeControl(s, nCode);
+            if (nState == LZW_READ_ENDED)
+                return Finish(s, in, nState);
             continue;
         }
         // A valid stream names only defined codes and the one the encoder
         // has just given out; the table and every chain stay in range
         // because each entry's prefix is a lower code.
-        if (LZW_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
-            return finish(LZW_READ_ENDED);
+        if (COMPRESS_UNLIKELY(nCode > s.nNext || s.nNext >= LZW_TABLE_SIZE))
+            return Finish(s, in, LZW_READ_ENDED);
 
         // The entry for the previous string ends with this string's first
         // byte. For the code not yet defined that byte is the previous
         // string's first, so defining the entry first makes it decodable.
-        const UINT nNew = nNext++;
+        const UINT nNew = s.nNext++;
         const bool bNew = nCode == nNew;
-        const UINT nPos = nBase + nDelivered;
-        t.pos[nNew] = nPos - nOldLength;
-        t.length[nNew] = (uint16_t)(nOldLength + 1);
-        t.prefix[nNew] = (uint16_t)nOld;
+        const UINT nPos = s.nBase + s.nDelivered;
+        t.pos[nNew] = nPos - s.nOldLength;
+        t.length[nNew] = (uint16_t)(s.nOldLength + 1);
+        t.prefix[nNew] = (uint16_t)s.nOld;
 
-        const UINT nLength = bNew ? nOldLength + 1 : t.length[nCode];
-        BYTE* const pDst = pOut + nDelivered;
-        const UINT nRoom = nCount - nDelivered;
-        if (LZW_UNLIKELY(nLength > nRoom)) {
-            // The string does not fit: the rest waits in the stack.
-            if (bNew)
-                t.suffix[nNew] = (BYTE)FirstByte(nOld);
-            DeliverCode(nCode);
-            t.suffix[nNew] = t.stack[nLength - 1];
-            nDelivered += DrainStack(pDst, nRoom);
-            nOld = nCode;
-            nOldLength = nLength;
-            return finish(LZW_READ_STRING);
+        const UINT nLength = bNew ? s.nOldLength + 1 : t.length[nCode];
+        BYTE* const pDst = pOut + s.nDelivered;
+        const UINT nRoom = nCount - s.nDelivered;
+        if (COMPRESS_UNLIKELY(nLength > nRoom)) {
+            DeliverPart(s, nCode, nNew, nLength, pDst, nRoom);
+            return Finish(s, in, LZW_READ_STRING);
         }
         if (nCode < 256) {
             *pDst = (BYTE)nCode;
         } else {
-            // Fast path: the string was delivered before in this call, so
-            // copy those bytes instead of walking the chain; they are the
-            // same bytes, as a code always stands for the same string in a
-            // run. A new code's string is the previous string (just before
-            // pDst) and its first byte, which is then the first byte at pDst.
-            const UINT nCopy = bNew ? nOldLength : nLength;
-            const UINT nSrc = t.pos[nCode] - nBase;
-            if (LZW_LIKELY(nSrc <= nDelivered && nCopy <= nDelivered - nSrc)) {
-                const BYTE* const pSrc = pOut + nSrc;
-                if (nRoom - nLength >= 16)
-                    CopyAhead(pDst, pSrc, nCopy);
-                else
-                    std::memcpy(pDst, pSrc, nCopy);
-            } else {
-                UnwindCode(bNew ? nOld : nCode, pDst + nCopy - 1);
-            }
-            if (bNew)
-                pDst[nCopy] = *pDst;
+            CopyString(s, nCode, bNew, nLength, pOut, pDst, nRoom);
             // Copy from the latest delivery next time: it is the likeliest
             // to be in the caller's buffer.
             t.pos[nCode] = nPos;
         }
         t.suffix[nNew] = *pDst;
-        nDelivered += nLength;
-        nOld = nCode;
-        nOldLength = nLength;
-        if (nDelivered == nCount)
-            return finish(nState);
+        s.nDelivered += nLength;
+        s.nOld = nCode;
+        s.nOldLength = nLength;
+        if (s.nDelivered == nCount)
+            return Finish(s, in, nState);
     }
 }

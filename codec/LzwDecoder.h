@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class CBitCursor;
+
 enum { LZW_READ_FRESH = 0, LZW_READ_FIRST = 1, LZW_READ_STRING = 2, LZW_READ_ENDED = 3 };
 
 class CLzwDecoder {
@@ -33,6 +35,13 @@ public:
     UINT NextCodeBits() const { return m_nReadState == LZW_READ_FRESH ? LZW_MIN_BITS : m_nCodeBits; }
 
 private:
+    // The steps of Read.
+    struct CLoop;
+    UINT Finish(CLoop& s, CBitCursor& in, UINT nState);
+    bool StartRun(CLoop& s, CBitCursor& in, BYTE* pOut);
+    UINT TakeControl(CLoop& s, UINT nCode);
+    void DeliverPart(CLoop& s, UINT nCode, UINT nNew, UINT nLength, BYTE* pDst, UINT nRoom);
+    void CopyString(CLoop& s, UINT nCode, bool bNew, UINT nLength, BYTE* pOut, BYTE* pDst, UINT nRoom);
     void UnwindCode(UINT nCode, BYTE* pLast);
     UINT FirstByte(UINT nCode) const;
     void DeliverCode(UINT nCode);

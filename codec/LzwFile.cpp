@@ -1,6 +1,7 @@
 #include "codec/LzwFile.h"
 
 #include "codec/BitWriter.h"
+#include "codec/Compiler.h"
 
 #include <cstring>
 #include <new>
@@ -10,15 +11,6 @@ namespace {
 // Node records: the first child's code and byte, and two flags.
 constexpr uint32_t LZW_NODE_ONE = 1u << 24;  // has a first child
 constexpr uint32_t LZW_NODE_MANY = 1u << 25; // has further children, in the hash map
-
-inline void Prefetch(const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 inline UINT HashSlot(uint32_t nKey, UINT nBits)
 {
@@ -143,7 +135,7 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
             // it and the byte after: fetch that two-byte string's node now,
             // while the lookup below waits for memory. Only loads; the
             // dictionary is the same either way.
-            Prefetch(&t.node[t.root[(c << 8) | pData[i + (i + 1 < nCount)]]]);
+            COMPRESS_PREFETCH(&t.node[t.root[(c << 8) | pData[i + (i + 1 < nCount)]]]);
             const uint32_t nRecord = t.node[nString];
             // The first child, when it is the one wanted (the flag makes an
             // empty record never match).
@@ -176,17 +168,17 @@ void CLzwFile::WriteData(const BYTE* pData, UINT nCount)
         ++nNext;
         // As OutputBits with progress on: the byte's index first, when it
         // is a multiple of 1000, then the code.
-        if (LZW_UNLIKELY((int)i % (int)COMPRESS_PROGRESS_STEP == 0))
+        if (COMPRESS_UNLIKELY((int)i % (int)COMPRESS_PROGRESS_STEP == 0))
             ReportProgress(i);
         out.Put(nString, (int)nBits);
         nString = c;
-        if (LZW_UNLIKELY(nNext > LZW_MAX_CODE)) {
+        if (COMPRESS_UNLIKELY(nNext > LZW_MAX_CODE)) {
             out.Put(LZW_CODE_RESET, (int)nBits);
             ResetDictionary();
             nNext = m_nNextCode;
             nBits = m_nCodeBits;
             nWidenAt = m_nWidenAt;
-        } else if (LZW_UNLIKELY(nNext > nWidenAt)) {
+        } else if (COMPRESS_UNLIKELY(nNext > nWidenAt)) {
             out.Put(LZW_CODE_WIDEN, (int)nBits);
             ++nBits;
             nWidenAt = nWidenAt * 2 + 1;

@@ -1,5 +1,7 @@
 #include "codec/LzwParallel.h"
 
+#include "codec/BitCursor.h"
+#include "codec/Compiler.h"
 #include "codec/LzwDecoder.h"
 #include "platform/CriticalSection.h"
 #include "platform/WinThread.h"
@@ -45,28 +47,13 @@ constexpr uint64_t LZW_RUN_MAX_BITS = (1 + (LZW_TABLE_SIZE - LZW_FIRST_CODE) + (
                                       (uint64_t)LZW_MAX_BITS;
 // A run's payload as read: from the byte of its first bit, all it can use.
 constexpr UINT LZW_RUN_BYTES = (UINT)((7 + LZW_RUN_MAX_BITS + 7) / 8);
-// The scan loads 8 bytes at a time.
-constexpr UINT LZW_RUN_SLACK = 8;
+// The scan loads 4 bytes at a time.
+constexpr UINT LZW_RUN_SLACK = 4;
 
 // The serial loop's block, and a thread's output piece: runs of text fit in
 // one piece, so the decoder copies their repeated strings from it.
 constexpr UINT LZW_SERIAL_BLOCK = 1u << 20;
 constexpr UINT LZW_PIECE_SIZE = 1u << 20;
-
-// The 8 bytes at p as one big-endian number.
-inline uint64_t LoadBigEndian64(const BYTE* p)
-{
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t n;
-    std::memcpy(&n, p, 8);
-    return __builtin_bswap64(n);
-#else
-    uint64_t n = 0;
-    for (int i = 0; i < 8; ++i)
-        n = (n << 8) | p[i];
-    return n;
-#endif
-}
 
 struct CLzwRun {
     uint64_t nStartBit = 0; // in the payload
@@ -94,8 +81,7 @@ void ScanRun(const BYTE* pData, uint64_t nDataBit, uint64_t nLimitBit, uint64_t 
     auto get = [&](UINT nBits, UINT& nCode) {
         if (nPos + nBits > nLimitBit)
             return false;
-        const uint64_t nRel = nPos - nDataBit;
-        nCode = (UINT)((LoadBigEndian64(pData + (nRel >> 3)) << (nRel & 7)) >> (64 - nBits));
+        nCode = CBitCursor::BitsAt(pData, (UINT)(nPos - nDataBit), (int)nBits);
         nPos += nBits;
         return true;
     };
@@ -106,7 +92,7 @@ void ScanRun(const BYTE* pData, uint64_t nDataBit, uint64_t nLimitBit, uint64_t 
         UINT nBits = LZW_MIN_BITS;
         UINT nOldLength = 1;
         while (get(nBits, nCode)) {
-            if (LZW_UNLIKELY(nCode - LZW_CODE_END < 3)) {
+            if (COMPRESS_UNLIKELY(nCode - LZW_CODE_END < 3)) {
                 if (nCode == LZW_CODE_RESET)
                     run.bReset = true;
                 if (nCode != LZW_CODE_WIDEN || nBits >= LZW_MAX_BITS)
@@ -114,7 +100,7 @@ void ScanRun(const BYTE* pData, uint64_t nDataBit, uint64_t nLimitBit, uint64_t 
                 ++nBits;
                 continue;
             }
-            if (LZW_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
+            if (COMPRESS_UNLIKELY(nCode > nNext || nNext >= LZW_TABLE_SIZE))
                 break;
             // The new entry is the previous string and one byte; a code equal
             // to it reads the length just stored.

@@ -1,8 +1,11 @@
 // Writes the seed corpora of the decoder targets: the examples of
 // docs/format.md and small files that reach the codecs' rarer paths (LZW
-// widening, LZSS window wrap, Huffman halving, many distinct bytes).
+// widening, LZSS window wrap, Huffman halving, many distinct bytes), and
+// recipes for the parallel LZW target (LzwRecipe.h).
 // Run by hand when the formats gain a fixture:
 //   build/fuzz/fuzz/fuzz_seed_corpus fuzz/corpus
+#include "LzwRecipe.h"
+
 #include "codec/CompressedFileFactory.h"
 
 #include <cstdio>
@@ -64,6 +67,24 @@ Bytes Random(size_t nCount, uint32_t nSeed)
     return data;
 }
 
+// A recipe's head: nFullRuns full runs and a partial one, nByteShare / 256
+// of the codes bytes, the header's size, and the source.
+Bytes Recipe(int nFullRuns, int nByteShare, int nSizeKind, uint32_t nSizeArg, bool bEncoder)
+{
+    Bytes r = {(BYTE)(nFullRuns - 1), (BYTE)nByteShare, 0x5E, 0xED, 0x00, (BYTE)nFullRuns, (BYTE)nSizeKind};
+    for (int i = 3; i >= 0; --i)
+        r.push_back((BYTE)(nSizeArg >> (8 * i)));
+    r.push_back(bEncoder ? 1 : 0);
+    return r;
+}
+
+// An edit at nPlace / 65536 of the codes or of the payload.
+Bytes Edit(Bytes r, int nKind, unsigned nPlace, int nArg)
+{
+    r.insert(r.end(), {(BYTE)nKind, (BYTE)(nPlace >> 8), (BYTE)nPlace, (BYTE)nArg});
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +125,35 @@ int main(int argc, char** argv)
                 bOk &= Save(root + "/plain/" + codec.pszTarget + "-" + sample.pszName, file, 0);
         }
     bOk &= Save(root + "/plain/text", HistoryLike(2000), 0);
+
+    const Bytes laid = Recipe(1, 128, FUZZ_SIZE_EXACT, 0, false);
+    const Bytes recipes[][2] = {
+        // Valid streams: two runs, four, long strings (several output
+        // pieces), the encoder's, the header naming less or more.
+        {Text("two-runs"), laid},
+        {Text("four-runs"), Recipe(3, 200, FUZZ_SIZE_EXACT, 0, false)},
+        {Text("long-strings"), Edit(Edit(Recipe(3, 0, FUZZ_SIZE_EXACT, 0, false), FUZZ_EDIT_GROWING, 0x2000, 255),
+                                    FUZZ_EDIT_GROWING, 0xA000, 255)},
+        {Text("encoder-text"), Recipe(2, 16, FUZZ_SIZE_EXACT, 0, true)},
+        {Text("encoder-random"), Recipe(1, 240, FUZZ_SIZE_EXACT, 0, true)},
+        {Text("header-less"), Recipe(2, 128, FUZZ_SIZE_LESS, 40000, false)},
+        {Text("header-more"), Recipe(2, 128, FUZZ_SIZE_MORE, 1, true)},
+        {Text("header-any"), Recipe(2, 128, FUZZ_SIZE_ANY, 70000, false)},
+        // Runs where the encoder would not end them, and damage in a
+        // later run.
+        {Text("early-reset"), Edit(Edit(laid, FUZZ_EDIT_RESET, 0x4000, 0), FUZZ_EDIT_RESET, 0x6000, 0)},
+        {Text("end-early"), Edit(laid, FUZZ_EDIT_END, 0xC000, 0)},
+        {Text("extra-widen"), Edit(laid, FUZZ_EDIT_WIDEN, 0xC000, 0)},
+        {Text("late-widen"), Edit(laid, FUZZ_EDIT_NO_WIDEN, 0x9000, 0)},
+        {Text("above-next"), Edit(laid, FUZZ_EDIT_ABOVE_NEXT, 0xC000, 3)},
+        {Text("run-starts-high"), Edit(laid, FUZZ_EDIT_RUN_STARTS, 0x9000, 7)},
+        {Text("control"), Edit(laid, FUZZ_EDIT_CONTROL, 0xC000, 2)},
+        {Text("flipped-bit"), Edit(Recipe(2, 64, FUZZ_SIZE_EXACT, 0, true), FUZZ_EDIT_FLIP_BIT, 0x8000, 3)},
+        {Text("set-byte"), Edit(laid, FUZZ_EDIT_SET_BYTE, 0x7FF0, 0xFF)},
+        {Text("cut"), Edit(Recipe(2, 64, FUZZ_SIZE_EXACT, 0, true), FUZZ_EDIT_CUT, 0xB000, 0)},
+    };
+    for (const auto& recipe : recipes)
+        bOk &= Save(root + "/lzw_parallel/" + std::string(recipe[0].begin(), recipe[0].end()), recipe[1], 0);
     bOk &= Save(root + "/plain/empty", {}, 0);
     // Nearly a magic: a plain file.
     bOk &= Save(root + "/plain/lzw-magic-no-blank", Text("**++LZW!\x03\x00\x00\x00"), 0);

@@ -1,5 +1,6 @@
 #include "history/HistoryFolder.h"
 
+#include "codec/ContainerCheck.h"
 #include "codec/ContainerHeader.h"
 #include "platform/File.h"
 #include "platform/FileSearch.h"
@@ -141,33 +142,25 @@ HistoryArchiveFault CheckArchiveHeader(const TzString& path, HistoryDayFiles& da
         return HISTORY_ARCHIVE_UNREADABLE;
     }
     day.bArchiveChecked = true;
-    if (nGot < COMPRESS_MAGIC_SIZE) {
-        // Too short to hold a magic: cut if what is there begins one.
-        for (const char* pszMagic : g_szCompressionMagic)
-            if (std::memcmp(header, pszMagic, nGot) == 0)
-                return HISTORY_ARCHIVE_HEADER_CUT;
+    // The listing's size: the one the view shows (cut since, if smaller).
+    CContainerCheck check;
+    const ContainerVerdict nVerdict = check.CheckHeader(header, nGot, day.nCompressedBytes);
+    day.nArchiveDataBytes = check.m_nDeclaredData;
+    day.nArchivePayloadBytes = check.m_nDeclaredPayload;
+    switch (nVerdict) {
+    case CONTAINER_WHOLE:
+        return HISTORY_ARCHIVE_SOUND;
+    case CONTAINER_HEADER_CUT:
+        return HISTORY_ARCHIVE_HEADER_CUT;
+    case CONTAINER_HEADER_EMPTY:
+        return HISTORY_ARCHIVE_HEADER_ZERO;
+    case CONTAINER_PAYLOAD_SHORT:
+        return HISTORY_ARCHIVE_PAYLOAD_SHORT;
+    case CONTAINER_PAYLOAD_LONG:
+        return HISTORY_ARCHIVE_PAYLOAD_LONG;
+    default:
         return HISTORY_ARCHIVE_NOT_CONTAINER;
     }
-    if (!IsCompressedType(DetectCompressionTypeOfData(header, nGot)))
-        return HISTORY_ARCHIVE_NOT_CONTAINER;
-    if (nGot < COMPRESS_HEADER_SIZE)
-        return HISTORY_ARCHIVE_HEADER_CUT;
-    UINT nData, nPayload;
-    CContainerHeader::LoadCounters(header + COMPRESS_MAGIC_SIZE, COMPRESS_HEADER_SIZE - COMPRESS_MAGIC_SIZE, nData,
-                                   nPayload);
-    day.nArchiveDataBytes = nData;
-    day.nArchivePayloadBytes = nPayload;
-    if (nData == 0 && nPayload == 0)
-        return HISTORY_ARCHIVE_HEADER_ZERO;
-    // The listing's size: the one the view shows (cut since, if smaller).
-    if (day.nCompressedBytes < COMPRESS_HEADER_SIZE)
-        return HISTORY_ARCHIVE_HEADER_CUT;
-    const uint64_t nHeld = day.nCompressedBytes - COMPRESS_HEADER_SIZE;
-    if (nHeld < nPayload)
-        return HISTORY_ARCHIVE_PAYLOAD_SHORT;
-    if (nHeld > nPayload)
-        return HISTORY_ARCHIVE_PAYLOAD_LONG;
-    return HISTORY_ARCHIVE_SOUND;
 }
 
 // The archives of a scan, each checked by exactly one thread.

@@ -1,5 +1,6 @@
 #include "history/HistoryPlan.h"
 
+#include "codec/ContainerCheck.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -19,7 +20,26 @@ public:
     HistoryOutcome Expand(const WCHAR* pszSource, const WCHAR* pszTarget, TranscodeResult* pResult) override
     {
         Rehearse(pszSource, pszTarget, pResult);
-        return TzPathExists(pszTarget) ? HISTORY_SKIPPED : HISTORY_DONE;
+        if (TzPathExists(pszTarget))
+            return HISTORY_SKIPPED;
+        // The cheap check of the archive, its header against its size: one
+        // the job would fail to read through fails here too.
+        CContainerCheck check;
+        switch (check.RunHeader(pszSource)) {
+        case CONTAINER_UNREADABLE:
+        case CONTAINER_HEADER_CUT:
+        case CONTAINER_HEADER_EMPTY:
+        case CONTAINER_PAYLOAD_SHORT:
+            pResult->nFailure = TRANSCODE_READ;
+            pResult->strPath = pszSource;
+            pResult->lOsError = check.m_lOsError;
+            pResult->nSourceType = check.m_nType;
+            pResult->bSourceChecked = true;
+            pResult->sourceCheck = check;
+            return HISTORY_FAILED;
+        default:
+            return HISTORY_DONE;
+        }
     }
     bool Rehearses() const override { return true; }
 

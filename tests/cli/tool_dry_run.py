@@ -62,6 +62,17 @@ def expand_folder(folder):
     leave_temporary_file(folder, "0A200101.hst")
 
 
+def damaged_folder(folder):
+    """Archives that the cheap check of their header finds damaged beside
+    whole ones: the dry run fails those the job fails, with the same words."""
+    whole = compress_file(DATA)
+    files = {"0A200101.hsz": whole, "0A200102.hsz": whole[:-5], "0A200103.hsz": whole + b"xx",
+             "0A200104.hsz": whole[:8], "0A200105.hsz": whole[:8] + bytes(8) + b"abc", "0A200106.hsz": whole}
+    for name, content in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content)
+
+
 def snapshot(folder):
     state = {}
     for name in sorted(os.listdir(folder)):
@@ -115,5 +126,6 @@ def rehearse(kind, make, args, code):
 
 rehearse("compress", compress_folder, ["--days", "2"], 1)
 rehearse("expand", expand_folder, ["--from", "01/01/2020", "--days", "4"], 3)
+rehearse("expand", damaged_folder, ["--from", "01/01/2020", "--days", "6"], 1)
 
 sys.exit(finish("dry-run"))
