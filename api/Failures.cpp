@@ -81,6 +81,9 @@ void RemoveSource(const TzString& strSource, const TranscodeResult& result)
             throw Error(ErrorKind::read, "Couldn't read file!", path, 0,
                         CheckReason(result.sourceCheck) + "; it was kept");
     }
+    // Its own handle saw it change while it was read.
+    if (result.bSourceChanged)
+        throw Error(ErrorKind::changed, path + ": changed while it was read; it was kept", path);
     long lOsError = 0;
     TzString aside;
     switch (TranscodeRemoveSource(strSource.c_str(), result.sourceInfo, &lOsError, &aside)) {

@@ -49,14 +49,6 @@ public:
     // and whether anything follows the payload, without a second pass.
     ContainerVerdict Finish(CCompressedFile& reader, uint64_t nFileBytes);
 
-    // The cheap check: the first nGot (at most 16) bytes of a file of
-    // nFileBytes against its size, without reading further. CONTAINER_WHOLE
-    // here says only that the header and the size agree; a file too short
-    // for a magic is cut when what it holds begins one.
-    ContainerVerdict CheckHeader(const BYTE* pHeader, UINT nGot, uint64_t nFileBytes);
-    // The cheap check of the file at pszPath (CONTAINER_UNREADABLE when it
-    // cannot be read).
-    ContainerVerdict RunHeader(const WCHAR* pszPath);
     // The same check in stages, for a caller that reads the data itself.
     // Begin takes reader open on a container (its type found) of nFileBytes
     // (CONTAINER_LENGTH_UNKNOWN for a stream): CONTAINER_WHOLE when the data
@@ -69,6 +61,14 @@ public:
     ContainerVerdict End(CCompressedFile& reader, int nCopied, long lOsError);
     ContainerVerdict SourceEnded(uint64_t nFileBytes);
     static constexpr uint64_t CONTAINER_LENGTH_UNKNOWN = UINT64_MAX;
+    // The cheap check: the first nGot (at most 16) bytes of a file of
+    // nFileBytes against its size, without reading further. CONTAINER_WHOLE
+    // here says only that the header and the size agree; a file too short
+    // for a magic is cut when what it holds begins one.
+    ContainerVerdict CheckHeader(const BYTE* pHeader, UINT nGot, uint64_t nFileBytes);
+    // The cheap check of the file at pszPath (CONTAINER_UNREADABLE when it
+    // cannot be read).
+    ContainerVerdict RunHeader(const WCHAR* pszPath);
 
     ContainerVerdict m_nVerdict = CONTAINER_UNREADABLE;
     int m_nType = -1;                // the compression type of the magic
