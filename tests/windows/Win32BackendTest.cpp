@@ -306,4 +306,23 @@ TEST(ScratchFolderTest, AFolderLeftByAnEarlierRunIsNeverTaken)
     std::filesystem::remove_all(left);
 }
 
+// Folders deeper than the old path limit go with the scratch folder; one that
+// stayed would be met again by a later run.
+TEST(ScratchFolderTest, FoldersBeyondThePathLimitGoWithIt)
+{
+    std::string path;
+    {
+        ScratchFolder folder;
+        path = folder.Path();
+        std::string deep = path;
+        for (int i = 0; i < 3; ++i) {
+            deep += "/" + std::string(200, 'd');
+            std::filesystem::create_directory(deep);
+        }
+        WriteWholeFile(deep + "/file", BytesOf("deep"));
+        ASSERT_TRUE(FileExistsUtf8(deep + "/file"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 } // namespace
