@@ -1,6 +1,7 @@
 #include "platform/FaultInjection.h"
 
 #include "platform/System.h"
+#include "platform/Text.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +18,8 @@ std::atomic<long> g_lError {0};
 std::atomic<unsigned> g_nPauseKinds {0};
 std::atomic<bool> g_bPaused {false};
 std::atomic<bool> g_bReleased {false};
+// The name a pause waits for; written only while no pause is armed.
+TzString g_pauseName;
 std::atomic<int> g_nRenameSupport {TZ_RENAME_AS_IS};
 
 // TARNZIP_TEST_HOLD, read at the first file operation.
@@ -96,10 +99,23 @@ void RunHookAt(unsigned nKind)
         pfnHook();
 }
 
-void HoldIfPaused(unsigned nKind)
+bool IsNamed(const WCHAR* pszPath, const TzString& name)
 {
-    unsigned nKinds = g_nPauseKinds.load(std::memory_order_relaxed);
-    if (!(nKinds & nKind) || !g_nPauseKinds.compare_exchange_strong(nKinds, 0))
+    if (!pszPath)
+        return false;
+    const WCHAR* pszName = pszPath;
+    for (const WCHAR* p = pszPath; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            pszName = p + 1;
+    return name == pszName;
+}
+
+void HoldIfPaused(unsigned nKind, const WCHAR* pszPath)
+{
+    // Acquire: the name a pause waits for was written before its kinds.
+    unsigned nKinds = g_nPauseKinds.load(std::memory_order_acquire);
+    if (!(nKinds & nKind) || (!g_pauseName.empty() && !IsNamed(pszPath, g_pauseName)) ||
+        !g_nPauseKinds.compare_exchange_strong(nKinds, 0))
         return;
     g_bPaused = true;
     while (!g_bReleased)
@@ -109,9 +125,18 @@ void HoldIfPaused(unsigned nKind)
 
 void TzArmFaultPause(unsigned nKinds)
 {
+    g_pauseName.clear();
     g_bPaused = false;
     g_bReleased = false;
     g_nPauseKinds = nKinds;
+}
+
+void TzArmFaultPauseAtOpen(const WCHAR* pszName)
+{
+    g_pauseName = pszName;
+    g_bPaused = false;
+    g_bReleased = false;
+    g_nPauseKinds = TZ_FAULT_OPEN;
 }
 
 bool TzWaitFaultPaused(unsigned nMilliseconds)
@@ -169,10 +194,10 @@ void TzArmFaultHook(unsigned nKinds, long nNth, void (*pfnHook)())
     g_nHookKinds = nKinds;
 }
 
-bool TzFaultHit(unsigned nKind, long* plOsError)
+bool TzFaultHit(unsigned nKind, long* plOsError, const WCHAR* pszPath)
 {
     HoldForTest(nKind);
-    HoldIfPaused(nKind);
+    HoldIfPaused(nKind, pszPath);
     RunHookAt(nKind);
     if (!g_bArmed.load(std::memory_order_relaxed) || !(g_nKinds & nKind))
         return false;

@@ -4,6 +4,8 @@
 // every open, read, write, flush, rename, exchange and delete.
 #pragma once
 
+#include "platform/Types.h"
+
 enum {
     TZ_FAULT_OPEN = 1,
     TZ_FAULT_READ = 2,
@@ -30,6 +32,10 @@ long TzFaultsFired();
 void TzArmFaultPause(unsigned nKinds);
 // TRUE once an operation is held; FALSE after about nMilliseconds without.
 bool TzWaitFaultPaused(unsigned nMilliseconds);
+// As TzArmFaultPause for the next open of a file of this name (the last part
+// of its path), on whichever thread: a test changes that file while the
+// thread about to open it holds nothing, when threads work ahead.
+void TzArmFaultPauseAtOpen(const WCHAR* pszName);
 // Lets the held operation go on (or disarms a pause nothing reached).
 void TzReleaseFaultPause();
 
@@ -57,4 +63,5 @@ int TzRenameSupport();
 void TzArmFaultHook(unsigned nKinds, long nNth, void (*pfnHook)());
 
 // For the backends: TRUE when this operation is to fail, with its error.
-bool TzFaultHit(unsigned nKind, long* plOsError);
+// An open passes its path.
+bool TzFaultHit(unsigned nKind, long* plOsError, const WCHAR* pszPath = nullptr);

@@ -120,10 +120,48 @@ ScratchFolder::ScratchFolder()
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+
+// Removes a folder and all in it through the long form of its path, so that
+// folders a test made deeper than the old path limit go too (the runtime's
+// removal stops at that limit). The long form takes "\\" separators only.
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE hFind = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (hFind != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                RemoveTree(path);
+            else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(hFind, &found));
+        FindClose(hFind);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+#endif
+
 ScratchFolder::~ScratchFolder()
 {
+#ifdef _WIN32
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(m_path, ec).lexically_normal();
+    RemoveTree(L"\\\\?\\" + path.make_preferred().wstring());
+#else
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+#endif
 }
 
 MessageCapture::MessageCapture()

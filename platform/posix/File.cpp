@@ -81,7 +81,7 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
     }
     m_strFileName = pszFileName ? pszFileName : TZTEXT("");
     long lFault;
-    if (TzFaultHit(TZ_FAULT_OPEN, &lFault)) {
+    if (TzFaultHit(TZ_FAULT_OPEN, &lFault, m_strFileName.c_str())) {
         if (pError)
             *pError = CFileException(CauseFromErrno((int)lFault), lFault, pszFileName);
         return FALSE;

@@ -5,6 +5,7 @@
 
 #include "codec/CompressionTypes.h"
 #include "history/ParallelHistory.h"
+#include "platform/FaultInjection.h"
 #include "platform/System.h"
 #include "plugin/JobMessages.h"
 
@@ -171,19 +172,22 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
         Maker make;
         Maker meddle;                   // as the first file is reported
         std::vector<std::string> ahead; // may stay, done ahead of a job that then did not reach them
+        std::string held;               // the file meddle changes, which a thread may be about to open
     } shapes[] = {
-        {"compress: empty folder", false, 30, [](const std::string&) {}, nullptr, {}},
+        {"compress: empty folder", false, 30, [](const std::string&) {}, nullptr, {}, {}},
         {"compress: one file",
          false,
          30,
          [&](const std::string& f) { put(f, old(1), HistoryContent(old(1))); },
          nullptr,
+         {},
          {}},
         {"compress: many groups and failing files",
          false,
          30,
          [&](const std::string& f) { Populate(f, nNow); },
          nullptr,
+         {},
          {}},
         {"compress: a file turned into a folder between the passes",
          false,
@@ -193,14 +197,12 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
                  put(f, old(g), HistoryContent(old(g)));
          },
          [&](const std::string& f) {
-             // Windows removes no file a thread still has open.
-             std::error_code error;
-             for (int i = 0; i < 2000 && !std::filesystem::remove(f + "/" + old(3), error); ++i)
-                 TzSleep(5);
+             std::filesystem::remove(f + "/" + old(3));
              std::filesystem::create_directory(f + "/" + old(3));
          },
-         {old(3).substr(0, 8) + ".hsz"}},
-        {"expand: empty folder", true, 3, [](const std::string&) {}, nullptr, {}},
+         {old(3).substr(0, 8) + ".hsz"},
+         old(3)},
+        {"expand: empty folder", true, 3, [](const std::string&) {}, nullptr, {}, {}},
         {"expand: one file",
          true,
          3,
@@ -210,6 +212,7 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
              packedDay(f, 1, 3, 0);
          },
          nullptr,
+         {},
          {}},
         {"expand: many groups, large and failing files",
          true,
@@ -225,6 +228,7 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
              packedDay(f, 10, 4, 0);
          },
          nullptr,
+         {},
          {}},
         {"expand: a day without files in the middle",
          true,
@@ -235,6 +239,7 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
                      packedDay(f, g, d, 0);
          },
          nullptr,
+         {},
          {}},
         {"expand: history files there already",
          true,
@@ -247,6 +252,7 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
              put(f, day(2, 2, ".hst"), BytesOf("host's own"));
          },
          nullptr,
+         {},
          {}},
         {"expand: a file added between the passes",
          true,
@@ -258,6 +264,7 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
                      packedDay(f, g, d, 0);
          },
          [&](const std::string& f) { packedDay(f, 0, 2, 0); },
+         {},
          {}},
     };
     for (const Shape& shape : shapes) {
@@ -266,7 +273,18 @@ TEST_F(ParallelHistoryTest, BothJobsOnEveryShapeOfFolderAsOneAtATime)
         std::filesystem::create_directory(serial);
         shape.make(serial);
         auto run = [&](const std::string& folder, UINT nJobs, std::vector<std::string>* pLines) {
-            CMeddlingLog log(shape.meddle ? std::function<void()>([&] { shape.meddle(folder); }) : nullptr);
+            // A thread that works ahead is held as it opens the file, which
+            // then changes while no thread has it open: Windows removes no
+            // open file.
+            const bool bHold = !shape.held.empty() && nJobs > 1;
+            if (bHold)
+                TzArmFaultPauseAtOpen(TzFromUtf8(shape.held).c_str());
+            CMeddlingLog log(shape.meddle ? std::function<void()>([&] {
+                EXPECT_TRUE(!bHold || TzWaitFaultPaused(60000)) << "no thread opened " << shape.held;
+                shape.meddle(folder);
+                TzReleaseFaultPause();
+            })
+                                          : nullptr);
             TestJob job(folder, -1, shape.nDays, "01/01/2020");
             const HistoryJobResult nResult = shape.bExpand
                                                  ? DecompressHistoryRangeParallel(job.record, &log, nJobs, nNow)
@@ -321,10 +339,16 @@ TEST_F(ParallelHistoryTest, ThePlugInsObserverShowsTheSameMessageBoxesInTheSameO
 
 // Turns the second file of the job into a folder once the first is
 // reported, so that the job's second pass parts from its first there; and
-// notes, as each file is reported, whether a thread was still writing.
+// notes, as each file is reported, whether a thread was still writing. The
+// thread that took the second file is held as it opens it, so that none has
+// it open when it goes (Windows removes no open file).
 class CDivergingObserver : public CEventLog {
 public:
-    CDivergingObserver(const std::string& folder, const std::string& second) : m_folder(folder), m_second(second) {}
+    CDivergingObserver(const std::string& folder, const std::string& second) : m_folder(folder), m_second(second)
+    {
+        TzArmFaultPauseAtOpen(TzFromUtf8(second).c_str());
+    }
+    ~CDivergingObserver() { TzReleaseFaultPause(); }
     void OnFile(const HistoryFileEvent& e) override
     {
         CEventLog::OnFile(e);
@@ -333,8 +357,10 @@ public:
             if (m_lines.size() > 2 && entry.path().extension() == ".tarnzip-partial")
                 m_busy.push_back(TzToUtf8(e.pszName) + " while " + entry.path().filename().string());
         if (m_lines.size() == 1) {
+            EXPECT_TRUE(TzWaitFaultPaused(60000)) << "no thread opened " << m_second;
             std::filesystem::remove(m_folder + "/" + m_second);
             std::filesystem::create_directory(m_folder + "/" + m_second);
+            TzReleaseFaultPause();
         }
     }
     std::vector<std::string> m_busy;

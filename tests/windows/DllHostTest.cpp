@@ -245,4 +245,22 @@ TEST_F(DllHostTest, ToolTakesAnOperandStartingWithASlashForAFileNotAnOption)
     EXPECT_EQ(RunTool(tool, L"list /tarnzip-no-such-folder/x.tz", m_folder), 1u);
 }
 
+// Process numbers come again under Wine, and a killed run leaves its folders
+// behind: the name the next folder would have, taken by such a run, is passed
+// over.
+TEST(HostFolderTest, AFolderLeftByAnEarlierRunIsNeverTaken)
+{
+    const wchar_t szPrefix[] = L"tarnzip-left-";
+    const std::wstring first = MakeHostFolder(szPrefix);
+    const size_t nDash = first.rfind(L'-');
+    const std::wstring left = first.substr(0, nDash + 1) + std::to_wstring(std::stoi(first.substr(nDash + 1)) + 1);
+    std::filesystem::create_directory(left);
+    std::filesystem::create_directory(left + L"\\stray");
+    const std::wstring second = MakeHostFolder(szPrefix);
+    EXPECT_NE(second, left);
+    EXPECT_TRUE(std::filesystem::is_empty(second));
+    for (const std::wstring& folder : {first, left, second})
+        std::filesystem::remove_all(folder);
+}
+
 } // namespace

@@ -71,16 +71,18 @@ class LanguageWineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        const std::wstring prefix = L"tarnzip-language-";
+        m_folder = MakeHostFolder(prefix.c_str());
+        const std::wstring tag = m_folder.substr(m_folder.rfind(prefix) + prefix.size());
         wchar_t sz[MAX_PATH];
-        GetTempPathW(MAX_PATH, sz);
-        static int nCounter = 0;
-        const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++nCounter);
-        m_folder = std::wstring(sz) + L"tarnzip-language-" + tag;
         ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, sz), S_OK);
         // "Program Settings.ini" beside the module names the product, and so
-        // the user settings folder.
+        // the user settings folder. The tag is this run's alone from now on;
+        // a killed run may have left settings under it.
         m_product = L"TarnZip Language Test " + tag;
         m_userFolder = std::wstring(sz) + L"\\" + m_product + L" v1";
+        std::error_code ec;
+        std::filesystem::remove_all(m_userFolder, ec);
         Copy(PluginDllPath(), Path(L"mod\\TarnZip.dll"));
         WriteText(Path(L"mod\\Program Settings.ini"),
                   "[OEM]\r\nProductName=" + Utf8(m_product) + "\r\n[Install]\r\nVersion=1\r\n");

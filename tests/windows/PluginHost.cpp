@@ -112,9 +112,14 @@ std::wstring MakeHostFolder(const wchar_t* pszPrefix)
 {
     wchar_t szTemp[MAX_PATH];
     GetTempPathW(MAX_PATH, szTemp);
+    // Process numbers come again (Wine's are small), and a killed run leaves
+    // its folders behind: only a folder made here and now is taken.
     static int nCounter = 0;
-    std::wstring folder = std::wstring(szTemp) + pszPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                          std::to_wstring(++nCounter);
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(szTemp);
+    std::wstring folder;
+    do
+        folder = std::wstring(szTemp) + pszPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(++nCounter);
+    while (!std::filesystem::create_directory(folder));
     return folder;
 }

@@ -59,7 +59,8 @@ bool Exists(const std::wstring& path);
 bool OpensExclusively(const std::wstring& path);
 
 // A new folder under the temporary folder, named after the prefix, the
-// process and a counter, so test programs run side by side never share one.
+// process and a counter, so test programs run side by side never share one;
+// never one that was there before the call.
 std::wstring MakeHostFolder(const wchar_t* pszPrefix);
 
 // Paths handed to the tests by CTest, made absolute Windows paths.

@@ -12,6 +12,7 @@
 #include "transcode/Transcode.h"
 
 #include <atomic>
+#include <filesystem>
 
 namespace {
 
@@ -281,6 +282,47 @@ TEST_F(Win32BackendTest, TerminatingAThreadEndsItAtAFileOperationAndClosesItsFil
     ASSERT_TRUE(AfxTerminateThread(pThread, 0));
     EXPECT_LT(GetTickCount64() - nStart, 2000u) << "stopped at its next write, not by the time limit";
     EXPECT_TRUE(other.Open(probe.path.c_str(), CFile::modeRead)) << "the ended thread's file was closed";
+}
+
+// Process numbers come again under Wine, and a killed run leaves its scratch
+// folders behind: the name the next folder would have, taken by such a run,
+// is passed over.
+TEST(ScratchFolderTest, AFolderLeftByAnEarlierRunIsNeverTaken)
+{
+    std::string left;
+    {
+        ScratchFolder first;
+        const size_t nDash = first.Path().rfind('-');
+        left = first.Path().substr(0, nDash + 1) + std::to_string(std::stoi(first.Path().substr(nDash + 1)) + 1);
+    }
+    std::filesystem::create_directory(left);
+    WriteWholeFile(left + "/stray", BytesOf("an earlier run's"));
+    {
+        ScratchFolder second;
+        EXPECT_NE(second.Path(), left);
+        EXPECT_TRUE(std::filesystem::is_empty(second.Path()));
+    }
+    EXPECT_TRUE(FileExistsUtf8(left + "/stray")) << "the earlier run's folder is left alone";
+    std::filesystem::remove_all(left);
+}
+
+// Folders deeper than the old path limit go with the scratch folder; one that
+// stayed would be met again by a later run.
+TEST(ScratchFolderTest, FoldersBeyondThePathLimitGoWithIt)
+{
+    std::string path;
+    {
+        ScratchFolder folder;
+        path = folder.Path();
+        std::string deep = path;
+        for (int i = 0; i < 3; ++i) {
+            deep += "/" + std::string(200, 'd');
+            std::filesystem::create_directory(deep);
+        }
+        WriteWholeFile(deep + "/file", BytesOf("deep"));
+        ASSERT_TRUE(FileExistsUtf8(deep + "/file"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace
