@@ -8,14 +8,10 @@
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "cli/ToolStreams.h"
-#include "codec/CompressedFileFactory.h"
 #include "platform/FileSystem.h"
 #include "platform/ShellOperands.h"
 #include "platform/StdStream.h"
 #include "platform/System.h"
-#include "transcode/SourceRemoval.h"
-#include "transcode/Transcode.h"
-#include "transcode/TranscodeProgress.h"
 
 #include <algorithm>
 #include <chrono>
@@ -101,7 +97,7 @@ struct TranscodeOptions {
     UINT nThreads = 1;
     std::string output;
     std::vector<std::string> files;
-    int nType = COMPRESS_LZW; // COMPRESS_NONE for expand
+    tarnzip::Codec targetCodec = tarnzip::Codec::lzw; // Codec::none for expand
 };
 
 bool EndsWith(const std::string& s, const std::string& suffix)
@@ -131,23 +127,23 @@ std::string DeriveTarget(const std::string& source, bool bCompress)
     return source + ".out";
 }
 
-// The compression type of a codec name, or COMPRESS_NONE for an unknown one.
-int CodecType(const std::string& name)
+// The codec of a codec name, or Codec::none for an unknown one.
+tarnzip::Codec CodecOf(const std::string& name)
 {
     if (name == "lzw")
-        return COMPRESS_LZW;
+        return tarnzip::Codec::lzw;
     if (name == "lzss")
-        return COMPRESS_LZSS;
+        return tarnzip::Codec::lzss;
     if (name == "huffman")
-        return COMPRESS_HUFFMAN;
-    return COMPRESS_NONE;
+        return tarnzip::Codec::huffman;
+    return tarnzip::Codec::none;
 }
 
-// The progress line, fed by the transcoder.
-class CLineProgress : public CTranscodeProgress {
+// The progress line, fed by the library's calls.
+class CLineProgress {
 public:
     explicit CLineProgress(CProgressLine& line) : m_line(line) {}
-    void OnTranscodeProgress(uint64_t nDone, uint64_t nTotal) override
+    void OnTranscodeProgress(uint64_t nDone, uint64_t nTotal)
     {
         if (nTotal != m_nTotal) {
             m_nTotal = nTotal;
@@ -176,9 +172,7 @@ public:
                                      : PROGRESS_AUTO),
           m_progress(m_line)
     {
-        SetTranscodeProgress(&m_progress);
     }
-    ~CTranscodeRun() { SetTranscodeProgress(nullptr); }
 
     // One operand: a file, "-", or a folder (with -r).
     void RunOperand(const std::string& operand);
@@ -188,9 +182,8 @@ private:
     void RunFolder(const std::string& folder);
     void RunFile(const std::string& source, bool bFromWalk);
     void RunStandardInput();
-    // Transcodes the file at source (shown as name) to its destination;
-    // removable is the source's own name, empty for standard input.
-    void Transcode(const TzString& source, const std::string& name, const std::string& removable);
+    // Transcodes the file at source (shown as name) to its destination.
+    void Transcode(const TzString& source, const std::string& name, bool bContainer);
     // Standard input into its destination, or a file onto standard output,
     // a piece at a time through the library's Reader and Writer: nothing is
     // spooled but a container written to a pipe. name is the source as
@@ -206,10 +199,8 @@ private:
         options.replace = m_options.bForce;
         return options;
     }
-    // --rm: the source goes only if it passed the check and is still the
-    // file that was read. FALSE when it was kept.
-    bool RemoveSource(const TzString& source, const std::string& name, const std::string& target,
-                      const TranscodeResult& result);
+    // --rm kept the source: why, as the library tells it in e.removal().
+    void FailRemoval(const tarnzip::Error& e, const std::string& name, const std::string& target);
     void Fail(const std::string& text)
     {
         m_line.Finish();
@@ -264,8 +255,22 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
     TzFileInfo info;
     if (TzGetFileInfo(path.c_str(), &info, TRUE) && info.nKind != TZ_FILE_REGULAR)
         return Fail(DisplayName(source) + ": not a regular file");
-    const int nType = DetectCompressionType(path.c_str());
-    const bool bContainer = nType != COMPRESS_NONE;
+    m_progress.Begin(DisplayName(source));
+    // The one handle on the source gives its header; the stream path reads
+    // on through it.
+    std::optional<tarnzip::Reader> in;
+    try {
+        in.emplace(fs::u8path(source), StreamOptions());
+    } catch (const tarnzip::Error& e) {
+        // Nothing of it can be read: a walk has nothing to expand there.
+        if (bFromWalk && !m_options.bCompress) {
+            if (m_options.bVerbose && !m_options.bQuiet)
+                std::printf("skipped %s: not a TarnZip container\n", DisplayName(source).c_str());
+            return;
+        }
+        return Fail(Shown(e.path() == source ? source : e.path()) + ": " + FailureText(e));
+    }
+    const bool bContainer = in->header().codec != tarnzip::Codec::none;
     if (bFromWalk && (m_options.bCompress == bContainer)) {
         // A walk skips what is done already, or has nothing to expand.
         if (m_options.bVerbose && !m_options.bQuiet)
@@ -273,13 +278,10 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
                         bContainer ? "already a TarnZip container" : "not a TarnZip container");
         return;
     }
-    if (!TzPathExists(path.c_str())) {
-        CFile file;
-        CFileException error;
-        file.Open(path.c_str(), CFile::modeRead, &error);
-        return Fail(DisplayName(source) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
-    }
-    Transcode(path, source, source);
+    if (ToStandardOutput(source))
+        return TranscodeStream(*in, source, source);
+    in.reset();
+    Transcode(path, source, bContainer);
 }
 
 void CTranscodeRun::RunStandardInput()
@@ -306,7 +308,7 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
         return Fail("compressed data is not written to a terminal (use -f to force it)");
     const std::string target = bStdout ? STDOUT_LABEL : m_options.output;
     const auto start = std::chrono::steady_clock::now();
-    const tarnzip::Codec codec = static_cast<tarnzip::Codec>(m_options.nType);
+    const tarnzip::Codec codec = m_options.targetCodec;
     tarnzip::FileStats stats;
     try {
         // Named by the caller when it is standard input, else by the path.
@@ -340,100 +342,75 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
     Report(name, target, in.source_read(), stats.target_size, stats.data_size, elapsed.count());
 }
 
-void CTranscodeRun::Transcode(const TzString& source, const std::string& name, const std::string& removable)
+void CTranscodeRun::Transcode(const TzString& source, const std::string& name, bool bContainer)
 {
-    const bool bContainer = DetectCompressionType(source.c_str()) != COMPRESS_NONE;
     if (!m_options.bForce && m_options.bCompress && bContainer)
         return Fail(Shown(name) + ": already a TarnZip container (use -f to compress its content anew)");
     if (!m_options.bForce && !m_options.bCompress && !bContainer)
         return Fail(Shown(name) + ": not a TarnZip container (use -f to copy it as it is)");
 
-    const bool bStdout = ToStandardOutput(removable.empty() ? STDIO_NAME : removable);
-    TranscodeResult result;
     const auto start = std::chrono::steady_clock::now();
-    m_progress.Begin(DisplayName(name));
-    std::string target;
-    if (bStdout) {
-        std::optional<tarnzip::Reader> in;
-        try {
-            in.emplace(std::filesystem::u8path(TzToUtf8(source)), StreamOptions());
-        } catch (const tarnzip::Error& e) {
-            return Fail(Shown(e.path() == TzToUtf8(source) ? name : e.path()) + ": " + FailureText(e));
-        }
-        return TranscodeStream(*in, name, removable);
-    } else {
-        target = m_options.output.empty() ? DeriveTarget(removable, m_options.bCompress) : m_options.output;
-        const TzString targetPath = TzFromUtf8(target);
-        if (TzIsDirectory(targetPath.c_str()))
-            return Fail(DisplayName(target) + ": is a folder, not a file to write");
-        // One file under two names (./a, a hard link, a linked folder) is
-        // never written over itself. A destination that is a link is
-        // replaced as a name, so its own identity counts there.
-        TzFileInfo sourceInfo, targetInfo;
-        const bool bTargetThere = TzGetFileInfo(targetPath.c_str(), &targetInfo, FALSE) != FALSE;
-        if (!removable.empty() && bTargetThere && TzGetFileInfo(source.c_str(), &sourceInfo, TRUE) &&
-            TzSameFile(sourceInfo, targetInfo))
-            return Fail(DisplayName(name) + " and " + DisplayName(target) + " are the same file; nothing was done");
-        // Only saves the work: the move into place decides (below).
-        if (!m_options.bForce && bTargetThere)
-            return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
-        // --rm needs the source checked as it is read, which the runs of a
-        // parallel expansion do not do.
-        const UINT nThreads = m_options.bRemove ? 1 : m_options.nThreads;
-        const TranscodeReplace nReplace = m_options.bForce ? TRANSCODE_REPLACE : TRANSCODE_NO_REPLACE;
-        if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result, nThreads, nReplace)) {
-            if (result.nFailure == TRANSCODE_TARGET_EXISTS)
-                return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) + " was " +
-                            (m_options.bCompress ? "compressed" : "expanded") +
-                            (removable.empty() ? ")" : "; " + Shown(name) + " is kept)"));
-            // The reason is worked out on the real file, the message names it
-            // as the user did.
-            return Fail(Shown(result.strPath == source ? name : TzToUtf8(result.strPath)) + ": " + FailureText(result));
-        }
+    const std::string target = m_options.output.empty() ? DeriveTarget(name, m_options.bCompress) : m_options.output;
+    const TzString targetPath = TzFromUtf8(target);
+    if (TzIsDirectory(targetPath.c_str()))
+        return Fail(DisplayName(target) + ": is a folder, not a file to write");
+    // One file under two names (./a, a hard link, a linked folder) is
+    // never written over itself. A destination that is a link is
+    // replaced as a name, so its own identity counts there.
+    TzFileInfo sourceInfo, targetInfo;
+    const bool bTargetThere = TzGetFileInfo(targetPath.c_str(), &targetInfo, FALSE) != FALSE;
+    if (bTargetThere && TzGetFileInfo(source.c_str(), &sourceInfo, TRUE) && TzSameFile(sourceInfo, targetInfo))
+        return Fail(DisplayName(name) + " and " + DisplayName(target) + " are the same file; nothing was done");
+    // Only saves the work: the move into place decides (below).
+    if (!m_options.bForce && bTargetThere)
+        return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
+    tarnzip::Options options = StreamOptions();
+    options.remove_source = m_options.bRemove;
+    options.threads = m_options.nThreads;
+    tarnzip::FileStats stats;
+    try {
+        stats = m_options.bCompress
+                    ? tarnzip::compress_file(fs::u8path(name), fs::u8path(target), m_options.targetCodec, options)
+                    : tarnzip::expand_file(fs::u8path(name), fs::u8path(target), options);
+    } catch (const tarnzip::Error& e) {
+        if (e.removal().kept != tarnzip::Kept::none)
+            return FailRemoval(e, name, target);
+        if (e.kind() == tarnzip::ErrorKind::exists)
+            return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) + " was " +
+                        (m_options.bCompress ? "compressed" : "expanded") + "; " + Shown(name) + " is kept)");
+        // The reason is worked out on the real file, the message names it
+        // as the user did.
+        return Fail(Shown(e.path() == TzToUtf8(source) ? name : e.path()) + ": " + FailureText(e));
     }
     m_line.Finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-
-    if (m_options.bRemove && !removable.empty() && !bStdout && !RemoveSource(source, name, target, result))
-        return;
-    Report(name, target, result.nSourceBytes, result.nTargetBytes, result.nDataBytes, elapsed.count());
+    Report(name, target, stats.source_size, stats.target_size, stats.data_size, elapsed.count());
 }
 
-bool CTranscodeRun::RemoveSource(const TzString& source, const std::string& name, const std::string& target,
-                                 const TranscodeResult& result)
+void CTranscodeRun::FailRemoval(const tarnzip::Error& e, const std::string& name, const std::string& target)
 {
+    const tarnzip::Removal& removal = e.removal();
     const std::string kept = DisplayName(name) + ": ";
     const std::string written = "; written to " + DisplayName(target) + ", ";
-    if (IsCompressedType(result.nSourceType) && !result.bSourceChecked) {
-        Fail(kept + "not checked as it was read" + written + "the source is kept");
-        return false;
-    }
-    if (result.bSourceChecked && result.sourceCheck.m_nVerdict != CONTAINER_WHOLE) {
-        Fail(kept + CheckText(result.sourceCheck) + written + "the source is kept");
-        return false;
-    }
-    long lOsError;
-    TzString aside;
-    const TranscodeRemoval nRemoval = TranscodeRemoveSource(source.c_str(), result.sourceInfo, &lOsError, &aside);
-    const std::string where = aside.empty() ? "" : " (as " + DisplayName(aside) + ": its name was taken again)";
-    switch (nRemoval) {
-    case TRANSCODE_REMOVED:
-        return true;
-    case TRANSCODE_REMOVE_GONE:
-        Fail(kept + "removed by another hand before --rm came to it");
-        return false;
-    case TRANSCODE_REMOVE_REPLACED:
-        Fail(kept + "another file took this name after it was read" + written + "that file is kept" + where);
-        return false;
-    case TRANSCODE_REMOVE_CHANGED:
-        Fail(kept + "changed while it was read" + written + "it is kept" + where);
-        return false;
-    case TRANSCODE_REMOVE_FAILED:
+    const std::string where = removal.kept_as.empty()
+                                  ? ""
+                                  : " (as " + DisplayName(removal.kept_as) + ": its name was taken again)";
+    switch (removal.kept) {
+    case tarnzip::Kept::unchecked:
+        return Fail(kept + "not checked as it was read" + written + "the source is kept");
+    case tarnzip::Kept::damaged:
+        return Fail(kept + removal.check_reason + written + "the source is kept");
+    case tarnzip::Kept::gone:
+        return Fail(kept + "removed by another hand before --rm came to it");
+    case tarnzip::Kept::replaced:
+        return Fail(kept + "another file took this name after it was read" + written + "that file is kept" + where);
+    case tarnzip::Kept::changed:
+        return Fail(kept + "changed while it was read" + written + "it is kept" + where);
+    case tarnzip::Kept::not_removed:
+    case tarnzip::Kept::none:
         break;
     }
-    Fail(kept + "written to " + DisplayName(target) + ", but it could not be removed (" + TzOsErrorText(lOsError) +
-         ")" + where);
-    return false;
+    Fail(kept + "written to " + DisplayName(target) + ", but it could not be removed (" + e.reason() + ")" + where);
 }
 
 void CTranscodeRun::Report(const std::string& name, const std::string& target, uint64_t nSource, uint64_t nTarget,
@@ -479,8 +456,8 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     if (!parser.Parse(args, &nExit))
         return nExit;
 
-    options.nType = bCompress ? CodecType(options.codec) : COMPRESS_NONE;
-    if (bCompress && options.nType == COMPRESS_NONE)
+    options.targetCodec = bCompress ? CodecOf(options.codec) : tarnzip::Codec::none;
+    if (bCompress && options.targetCodec == tarnzip::Codec::none)
         return parser.UsageError("unknown codec '" + options.codec + "' (use lzw, lzss or huffman)");
     int nThreads = (int)TzProcessorCount();
     if (!options.threads.empty() && (!ParseToolNumber(options.threads, &nThreads) || nThreads < 1))
