@@ -8,6 +8,7 @@
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "cli/ToolStreams.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/ShellOperands.h"
 #include "platform/StdStream.h"
@@ -33,10 +34,11 @@ const char COMPRESS_HELP[] =
     "names another codec: NAME.hst gives NAME.hsz, any other name gains \".tz\".\n"
     "A FILE of \"-\", or none at all, is standard input, and goes to standard\n"
     "output. A container is never compressed again (\"already a TarnZip\n"
-    "container\") unless -f: then its content is expanded and compressed anew.\n"
+    "container\") unless -f: then its bytes are compressed as they are, and\n"
+    "expanding the result gives the container back.\n"
     "Sources are kept, as zstd keeps them; --rm removes each source once its\n"
     "container is complete under its final name, if it is still the file read\n"
-    "(a container compressed anew with -f: if it passed the check of test).\n"
+    "(a container compressed with -f is kept).\n"
     "Without -f nothing is replaced, not even a file that appears meanwhile.\n\n"
     "  -o, --output DST   write the container as DST (one FILE only; - is stdout)\n"
     "  -c, --stdout       write the container on standard output (one FILE only)\n"
@@ -183,7 +185,11 @@ private:
     void RunFile(const std::string& source, bool bFromWalk);
     void RunStandardInput();
     // Transcodes the file at source (shown as name) to its destination.
-    void Transcode(const TzString& source, const std::string& name, bool bContainer);
+    void Transcode(std::optional<tarnzip::Reader>& in, const TzString& source, const std::string& name);
+    // compress -f of a container: its bytes as they stand, so that expanding
+    // the result gives the container back. in is open on it, for its header
+    // and attributes; target is a path or STDOUT_LABEL.
+    void WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target);
     // Standard input into its destination, or a file onto standard output,
     // a piece at a time through the library's Reader and Writer: nothing is
     // spooled but a container written to a pipe. name is the source as
@@ -278,10 +284,12 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
                         bContainer ? "already a TarnZip container" : "not a TarnZip container");
         return;
     }
-    if (ToStandardOutput(source))
+    if (ToStandardOutput(source)) {
+        if (m_options.bCompress && bContainer && m_options.bForce)
+            return WrapAsIs(*in, source, STDOUT_LABEL);
         return TranscodeStream(*in, source, source);
-    in.reset();
-    Transcode(path, source, bContainer);
+    }
+    Transcode(in, path, source);
 }
 
 void CTranscodeRun::RunStandardInput()
@@ -300,7 +308,7 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
 {
     const bool bContainer = in.header().codec != tarnzip::Codec::none;
     if (!m_options.bForce && m_options.bCompress && bContainer)
-        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress its content anew)");
+        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress it as it is)");
     if (!m_options.bForce && !m_options.bCompress && !bContainer)
         return Fail(Shown(name) + ": not a TarnZip container (use -f to copy it as it is)");
     const bool bStdout = ToStandardOutput(sourcePath.empty() ? STDIO_NAME : sourcePath);
@@ -342,10 +350,11 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
     Report(name, target, in.source_read(), stats.target_size, stats.data_size, elapsed.count());
 }
 
-void CTranscodeRun::Transcode(const TzString& source, const std::string& name, bool bContainer)
+void CTranscodeRun::Transcode(std::optional<tarnzip::Reader>& in, const TzString& source, const std::string& name)
 {
+    const bool bContainer = in->header().codec != tarnzip::Codec::none;
     if (!m_options.bForce && m_options.bCompress && bContainer)
-        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress its content anew)");
+        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress it as it is)");
     if (!m_options.bForce && !m_options.bCompress && !bContainer)
         return Fail(Shown(name) + ": not a TarnZip container (use -f to copy it as it is)");
 
@@ -364,6 +373,10 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, b
     // Only saves the work: the move into place decides (below).
     if (!m_options.bForce && bTargetThere)
         return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
+    if (m_options.bCompress && bContainer)
+        return WrapAsIs(*in, name, target);
+    // The file functions read the source on a handle of their own.
+    in.reset();
     tarnzip::Options options = StreamOptions();
     options.remove_source = m_options.bRemove;
     options.threads = m_options.nThreads;
@@ -385,6 +398,63 @@ void CTranscodeRun::Transcode(const TzString& source, const std::string& name, b
     m_line.Finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     Report(name, target, stats.source_size, stats.target_size, stats.data_size, elapsed.count());
+}
+
+void CTranscodeRun::WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target)
+{
+    const bool bStdout = target == STDOUT_LABEL;
+    const auto start = std::chrono::steady_clock::now();
+    CFile file;
+    CFileException error;
+    if (!file.Open(TzFromUtf8(name).c_str(), CFile::modeRead, &error))
+        return Fail(Shown(name) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
+    // The line is told the bytes read, not the Writer's data.
+    tarnzip::Options options = StreamOptions();
+    options.progress = nullptr;
+    const std::uint64_t nTotal = in.header().file_size;
+    std::uint64_t nRead = 0;
+    tarnzip::FileStats stats;
+    try {
+        std::optional<tarnzip::Writer> out;
+        if (bStdout) {
+            out.emplace(StdoutWriter(), m_options.targetCodec, options);
+        } else {
+            out.emplace(fs::u8path(target), m_options.targetCodec, options);
+            out->copy_attributes(in);
+        }
+        std::vector<char> piece(1u << 20);
+        for (;;) {
+            UINT nGot;
+            try {
+                nGot = file.Read(piece.data(), (UINT)piece.size());
+            } catch (const CFileException& e) {
+                return Fail(Shown(name) + ": Couldn't read file! (" + TzOsErrorText(e.m_lOsError) + ")");
+            }
+            if (nGot == 0)
+                break;
+            out->write(piece.data(), nGot);
+            nRead += nGot;
+            m_progress.OnTranscodeProgress(nRead, nTotal);
+        }
+        stats = out->finish();
+    } catch (const tarnzip::Error& e) {
+        const std::string where = e.path().empty() ? std::string(STDOUT_LABEL) : e.path();
+        return Fail(Shown(where) + ": " + FailureText(e));
+    }
+    m_line.Finish();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (m_options.bRemove && !bStdout) {
+        // The destination holds the container's bytes, but only the file
+        // functions remove a source safely (still the file read, its name
+        // not taken meanwhile), and they expand a container: it is kept.
+        const std::string kept = DisplayName(name) + ": ";
+        const std::string written = "; written to " + DisplayName(target) + ", the source is kept";
+        const tarnzip::CheckResult check = tarnzip::check(fs::u8path(name));
+        if (!check.whole())
+            return Fail(kept + CheckText(check) + written);
+        return Fail(kept + "a container compressed as it is is not removed by --rm" + written);
+    }
+    Report(name, target, nRead, stats.target_size, stats.data_size, elapsed.count());
 }
 
 void CTranscodeRun::FailRemoval(const tarnzip::Error& e, const std::string& name, const std::string& target)

@@ -92,5 +92,16 @@ forced = subprocess.run([TOOL, "compress", "-f", "-"], input=b"data", stdout=sla
 check(forced.returncode == 0, "-f does not force compressed data to a terminal")
 os.close(master)
 os.close(slave)
+# compress -f -c of a container writes its bytes as they are.
+with tempfile.TemporaryDirectory() as folder:
+    for codec in ("lzw", "lzss", "huffman"):
+        inner = compress_file(b"wrapped " * 999, codec)
+        path = os.path.join(folder, "x.tz")
+        with open(path, "wb") as f:
+            f.write(inner)
+        wrapped = run(["compress", "-f", "-c", path])
+        check(wrapped.returncode == 0 and wrapped.stdout[:4] == b"**++", codec + ": compress -f -c of a container")
+        back = run(["expand", "-"], stdin=wrapped.stdout)
+        check(back.returncode == 0 and back.stdout == inner, codec + ": compress -f -c does not give the container back")
 
 sys.exit(finish("pipe"))
