@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -187,9 +188,13 @@ private:
     // Transcodes the file at source (shown as name) to its destination.
     void Transcode(std::optional<tarnzip::Reader>& in, const TzString& source, const std::string& name);
     // compress -f of a container: its bytes as they stand, so that expanding
-    // the result gives the container back. in is open on it, for its header
-    // and attributes; target is a path or STDOUT_LABEL.
+    // the result gives the container back. in is open on the file, for its
+    // header and attributes; target is a path or STDOUT_LABEL.
     void WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target);
+    // The same for bytes read by raw (nTotal of them, 0: not known), in
+    // from a file (null: standard input).
+    void WrapBytes(const tarnzip::Reader* pIn, const std::string& name, const std::string& target,
+                   const tarnzip::ReadFn& raw, std::uint64_t nTotal);
     // Standard input into its destination, or a file onto standard output,
     // a piece at a time through the library's Reader and Writer: nothing is
     // spooled but a container written to a pipe. name is the source as
@@ -295,9 +300,42 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
 void CTranscodeRun::RunStandardInput()
 {
     m_progress.Begin("reading standard input");
+    tarnzip::ReadFn read = StdinReader();
+    if (m_options.bCompress && m_options.bForce) {
+        // The header's bytes first: a container is wrapped as it is, other
+        // data read on through the Reader, the header given back to it.
+        auto head = std::make_shared<std::vector<char>>(tarnzip::header_size);
+        std::size_t nHead = 0;
+        try {
+            while (nHead < head->size()) {
+                const std::size_t nGot = read(head->data() + nHead, head->size() - nHead);
+                if (nGot == 0)
+                    break;
+                nHead += nGot;
+            }
+        } catch (const tarnzip::Error& e) {
+            return Fail(std::string(STDIN_LABEL) + ": " + FailureText(e));
+        }
+        head->resize(nHead);
+        std::size_t nGiven = 0;
+        read = [head, nGiven, next = std::move(read)](void* pBuffer, std::size_t nSize) mutable -> std::size_t {
+            if (nGiven == head->size())
+                return next(pBuffer, nSize);
+            const std::size_t n = std::min(nSize, head->size() - nGiven);
+            std::copy_n(head->data() + nGiven, n, static_cast<char*>(pBuffer));
+            nGiven += n;
+            return n;
+        };
+        if (tarnzip::read_header(head->data(), head->size()).codec != tarnzip::Codec::none) {
+            const std::string target = ToStandardOutput(STDIO_NAME) ? STDOUT_LABEL : m_options.output;
+            if (target != STDOUT_LABEL && TzIsDirectory(TzFromUtf8(target).c_str()))
+                return Fail(DisplayName(target) + ": is a folder, not a file to write");
+            return WrapBytes(nullptr, STDIN_LABEL, target, read, 0);
+        }
+    }
     std::optional<tarnzip::Reader> in;
     try {
-        in.emplace(StdinReader(), StreamOptions(), STDIN_LABEL);
+        in.emplace(read, StreamOptions(), STDIN_LABEL);
     } catch (const tarnzip::Error& e) {
         return Fail(std::string(STDIN_LABEL) + ": " + FailureText(e));
     }
@@ -402,16 +440,29 @@ void CTranscodeRun::Transcode(std::optional<tarnzip::Reader>& in, const TzString
 
 void CTranscodeRun::WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target)
 {
-    const bool bStdout = target == STDOUT_LABEL;
-    const auto start = std::chrono::steady_clock::now();
     CFile file;
     CFileException error;
     if (!file.Open(TzFromUtf8(name).c_str(), CFile::modeRead, &error))
         return Fail(Shown(name) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
+    const tarnzip::ReadFn raw = [&file, &name](void* pBuffer, std::size_t nSize) -> std::size_t {
+        try {
+            return file.Read(pBuffer, (UINT)std::min<std::size_t>(nSize, 1u << 30));
+        } catch (const CFileException& e) {
+            throw tarnzip::Error(tarnzip::ErrorKind::read, "Couldn't read file!", name, e.m_lOsError,
+                                 TzOsErrorText(e.m_lOsError));
+        }
+    };
+    WrapBytes(&in, name, target, raw, in.header().file_size);
+}
+
+void CTranscodeRun::WrapBytes(const tarnzip::Reader* pIn, const std::string& name, const std::string& target,
+                              const tarnzip::ReadFn& raw, std::uint64_t nTotal)
+{
+    const bool bStdout = target == STDOUT_LABEL;
+    const auto start = std::chrono::steady_clock::now();
     // The line is told the bytes read, not the Writer's data.
     tarnzip::Options options = StreamOptions();
     options.progress = nullptr;
-    const std::uint64_t nTotal = in.header().file_size;
     std::uint64_t nRead = 0;
     tarnzip::FileStats stats;
     try {
@@ -420,15 +471,16 @@ void CTranscodeRun::WrapAsIs(const tarnzip::Reader& in, const std::string& name,
             out.emplace(StdoutWriter(), m_options.targetCodec, options);
         } else {
             out.emplace(fs::u8path(target), m_options.targetCodec, options);
-            out->copy_attributes(in);
+            if (pIn)
+                out->copy_attributes(*pIn);
         }
         std::vector<char> piece(1u << 20);
         for (;;) {
-            UINT nGot;
+            std::size_t nGot;
             try {
-                nGot = file.Read(piece.data(), (UINT)piece.size());
-            } catch (const CFileException& e) {
-                return Fail(Shown(name) + ": Couldn't read file! (" + TzOsErrorText(e.m_lOsError) + ")");
+                nGot = raw(piece.data(), piece.size());
+            } catch (const tarnzip::Error& e) {
+                return Fail(Shown(name) + ": " + FailureText(e));
             }
             if (nGot == 0)
                 break;
@@ -438,6 +490,9 @@ void CTranscodeRun::WrapAsIs(const tarnzip::Reader& in, const std::string& name,
         }
         stats = out->finish();
     } catch (const tarnzip::Error& e) {
+        if (e.kind() == tarnzip::ErrorKind::exists)
+            return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) +
+                        " was compressed)");
         const std::string where = e.path().empty() ? std::string(STDOUT_LABEL) : e.path();
         return Fail(Shown(where) + ": " + FailureText(e));
     }

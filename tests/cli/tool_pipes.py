@@ -99,9 +99,14 @@ with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "x.tz")
         with open(path, "wb") as f:
             f.write(inner)
-        wrapped = run(["compress", "-f", "-c", path])
-        check(wrapped.returncode == 0 and wrapped.stdout[:4] == b"**++", codec + ": compress -f -c of a container")
-        back = run(["expand", "-"], stdin=wrapped.stdout)
-        check(back.returncode == 0 and back.stdout == inner, codec + ": compress -f -c does not give the container back")
+        for args, stdin in ((["-c", path], None), (["-"], inner), (["-", "-o", os.path.join(folder, "y.tz")], inner)):
+            what = "%s: compress -f %s" % (codec, " ".join(args))
+            wrapped = run(["compress", "-f"] + args, stdin=stdin)
+            if "-o" in args:
+                with open(args[-1], "rb") as f:
+                    wrapped.stdout = f.read()
+            check(wrapped.returncode == 0 and wrapped.stdout[:4] == b"**++", what + " fails")
+            back = run(["expand", "-"], stdin=wrapped.stdout)
+            check(back.returncode == 0 and back.stdout == inner, what + " does not give the container back")
 
 sys.exit(finish("pipe"))
