@@ -36,6 +36,18 @@ Error::Error(ErrorKind kind, std::string message, std::string path, long os_erro
 {
 }
 
+Error::Error(ErrorKind kind, const std::string& what, std::string path, long os_error, Removal removal)
+    : Error(kind, what, std::move(path), os_error)
+{
+    m_removal = std::move(removal);
+}
+
+Error::Error(ErrorKind kind, std::string message, std::string path, long os_error, std::string reason, Removal removal)
+    : Error(kind, std::move(message), std::move(path), os_error, std::move(reason))
+{
+    m_removal = std::move(removal);
+}
+
 const char* codec_name(Codec codec)
 {
     switch (codec) {

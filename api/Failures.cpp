@@ -67,6 +67,8 @@ void ThrowTranscode(const TranscodeResult& result)
         if (check.Run(result.strPath.c_str()) != CONTAINER_WHOLE && check.m_nVerdict != CONTAINER_NOT_CONTAINER)
             reason = CheckReason(check);
     }
+    if (result.nFailure == TRANSCODE_NO_MEMORY && result.nSourceType == -1 && result.nSourceBytes > 0xFFFFFFFFull)
+        reason = "4 GiB or more: too large for the format";
     ThrowFileError(KindOf(result.nFailure, result.lOsError), TranscodeMessage(result.nFailure), result.strPath,
                    result.lOsError, reason);
 }
@@ -74,35 +76,49 @@ void ThrowTranscode(const TranscodeResult& result)
 void RemoveSource(const TzString& strSource, const TranscodeResult& result)
 {
     const std::string path = TzToUtf8(strSource);
+    Removal removal;
     if (IsCompressedType(result.nSourceType)) {
-        if (!result.bSourceChecked)
-            throw Error(ErrorKind::read, path + ": not checked as it was read; it was kept", path);
-        if (result.sourceCheck.m_nVerdict != CONTAINER_WHOLE)
-            throw Error(ErrorKind::read, "Couldn't read file!", path, 0,
-                        CheckReason(result.sourceCheck) + "; it was kept");
+        if (!result.bSourceChecked) {
+            removal.kept = Kept::unchecked;
+            throw Error(ErrorKind::read, path + ": not checked as it was read; it was kept", path, 0, removal);
+        }
+        if (result.sourceCheck.m_nVerdict != CONTAINER_WHOLE) {
+            removal.kept = Kept::damaged;
+            removal.check_reason = CheckReason(result.sourceCheck);
+            throw Error(ErrorKind::read, "Couldn't read file!", path, 0, removal.check_reason + "; it was kept",
+                        removal);
+        }
     }
     // Its own handle saw it change while it was read.
-    if (result.bSourceChanged)
-        throw Error(ErrorKind::changed, path + ": changed while it was read; it was kept", path);
+    if (result.bSourceChanged) {
+        removal.kept = Kept::changed;
+        throw Error(ErrorKind::changed, path + ": changed while it was read; it was kept", path, 0, removal);
+    }
     long lOsError = 0;
     TzString aside;
-    switch (TranscodeRemoveSource(strSource.c_str(), result.sourceInfo, &lOsError, &aside)) {
+    const TranscodeRemoval nRemoval = TranscodeRemoveSource(strSource.c_str(), result.sourceInfo, &lOsError, &aside);
+    removal.kept_as = TzToUtf8(aside);
+    switch (nRemoval) {
     case TRANSCODE_REMOVED:
         return;
     case TRANSCODE_REMOVE_GONE:
-        throw Error(ErrorKind::changed, path + ": removed by another hand before it could be", path);
+        removal.kept = Kept::gone;
+        throw Error(ErrorKind::changed, path + ": removed by another hand before it could be", path, 0, removal);
     case TRANSCODE_REMOVE_REPLACED:
+        removal.kept = Kept::replaced;
         throw Error(ErrorKind::changed, path + ": another file took this name after it was read; that file is kept",
-                    path);
+                    path, 0, {}, removal);
     case TRANSCODE_REMOVE_CHANGED:
+        removal.kept = Kept::changed;
         throw Error(ErrorKind::changed,
                     path + ": changed while it was read; it was kept" +
-                        (aside.empty() ? std::string() : " as " + TzToUtf8(aside)),
-                    path);
+                        (aside.empty() ? std::string() : " as " + removal.kept_as),
+                    path, 0, removal);
     case TRANSCODE_REMOVE_FAILED:
         break;
     }
-    throw Error(ErrorKind::remove, "Couldn't remove the source!", path, lOsError, TzOsErrorText(lOsError));
+    removal.kept = Kept::not_removed;
+    throw Error(ErrorKind::remove, "Couldn't remove the source!", path, lOsError, TzOsErrorText(lOsError), removal);
 }
 
 } // namespace detail

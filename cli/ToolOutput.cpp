@@ -2,7 +2,6 @@
 
 #include "codec/ContainerCheck.h"
 #include "platform/File.h"
-#include "transcode/Transcode.h"
 
 #include <cstdio>
 #include <cstring>
@@ -160,24 +159,6 @@ std::string RatioText(uint64_t nCompressed, uint64_t nExpanded)
     return sz;
 }
 
-std::string FailureText(const TranscodeResult& result)
-{
-    std::string text = TzToUtf8(TranscodeMessage(result.nFailure));
-    if (result.lOsError)
-        return text + " (" + TzOsErrorText(result.lOsError) + ")";
-    if (result.nFailure == TRANSCODE_READ && result.bSourceChecked && result.sourceCheck.m_nVerdict != CONTAINER_WHOLE)
-        return text + " (" + CheckText(result.sourceCheck) + ")";
-    if (result.nFailure == TRANSCODE_READ && !result.strPath.empty()) {
-        // A container that cannot be read through: say what is wrong with it.
-        CContainerCheck check;
-        if (check.Run(result.strPath.c_str()) != CONTAINER_WHOLE && check.m_nVerdict != CONTAINER_NOT_CONTAINER)
-            return text + " (" + CheckText(check) + ")";
-    }
-    if (result.nFailure == TRANSCODE_NO_MEMORY && result.nSourceType == -1 && result.nSourceBytes > 0xFFFFFFFFull)
-        return text + " (4 GiB or more: too large for the format)";
-    return text;
-}
-
 namespace {
 
 std::string ByteCount(uint64_t nBytes)
@@ -186,6 +167,11 @@ std::string ByteCount(uint64_t nBytes)
 }
 
 } // namespace
+
+std::string CheckText(const tarnzip::CheckResult& check)
+{
+    return check.whole() ? std::string() : check.reason;
+}
 
 std::string CheckText(const CContainerCheck& check)
 {

@@ -11,7 +11,6 @@
 
 #include <tarnzip/tarnzip.h>
 
-struct TranscodeResult;
 class CContainerCheck;
 
 // A file name as the user can read it and type it again at the system's
@@ -43,15 +42,14 @@ std::string SizeText(uint64_t nBytes, bool bHuman);
 // container is larger than its data, "-" for no data.
 std::string RatioText(uint64_t nCompressed, uint64_t nExpanded);
 
-// The system's fixed message of a failed transcoding, then why: the OS
-// error, or what is wrong with a damaged source container.
-std::string FailureText(const TranscodeResult& result);
+// The library's failure, its fixed message then why: "Couldn't open file!
+// (No such file or directory)", or what is wrong with a damaged container.
+std::string FailureText(const tarnzip::Error& error);
 // Why a container is not whole, as a test line says it: "ends 1234 bytes
 // early". Empty when it is whole.
+std::string CheckText(const tarnzip::CheckResult& check);
+// The same for the lower layers' check, for the history views until they
+// take the library's.
 std::string CheckText(const CContainerCheck& check);
-
-// The library's failure as FailureText says a transcoder's: "Couldn't open
-// file! (No such file or directory)".
-std::string FailureText(const tarnzip::Error& error);
 // "lzw", "lzss", "huffman", or "plain" for data without a container.
 std::string CodecName(tarnzip::Codec codec);

@@ -8,19 +8,17 @@
 #include "cli/ToolOutput.h"
 #include "cli/ToolParser.h"
 #include "cli/ToolStreams.h"
-#include "codec/CompressedFileFactory.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/ShellOperands.h"
 #include "platform/StdStream.h"
 #include "platform/System.h"
-#include "transcode/SourceRemoval.h"
-#include "transcode/Transcode.h"
-#include "transcode/TranscodeProgress.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -37,10 +35,11 @@ const char COMPRESS_HELP[] =
     "names another codec: NAME.hst gives NAME.hsz, any other name gains \".tz\".\n"
     "A FILE of \"-\", or none at all, is standard input, and goes to standard\n"
     "output. A container is never compressed again (\"already a TarnZip\n"
-    "container\") unless -f: then its content is expanded and compressed anew.\n"
+    "container\") unless -f: then its bytes are compressed as they are, and\n"
+    "expanding the result gives the container back.\n"
     "Sources are kept, as zstd keeps them; --rm removes each source once its\n"
     "container is complete under its final name, if it is still the file read\n"
-    "(a container compressed anew with -f: if it passed the check of test).\n"
+    "(a container compressed with -f is kept).\n"
     "Without -f nothing is replaced, not even a file that appears meanwhile.\n\n"
     "  -o, --output DST   write the container as DST (one FILE only; - is stdout)\n"
     "  -c, --stdout       write the container on standard output (one FILE only)\n"
@@ -101,7 +100,7 @@ struct TranscodeOptions {
     UINT nThreads = 1;
     std::string output;
     std::vector<std::string> files;
-    int nType = COMPRESS_LZW; // COMPRESS_NONE for expand
+    tarnzip::Codec targetCodec = tarnzip::Codec::lzw; // Codec::none for expand
 };
 
 bool EndsWith(const std::string& s, const std::string& suffix)
@@ -131,23 +130,23 @@ std::string DeriveTarget(const std::string& source, bool bCompress)
     return source + ".out";
 }
 
-// The compression type of a codec name, or COMPRESS_NONE for an unknown one.
-int CodecType(const std::string& name)
+// The codec of a codec name, or Codec::none for an unknown one.
+tarnzip::Codec CodecOf(const std::string& name)
 {
     if (name == "lzw")
-        return COMPRESS_LZW;
+        return tarnzip::Codec::lzw;
     if (name == "lzss")
-        return COMPRESS_LZSS;
+        return tarnzip::Codec::lzss;
     if (name == "huffman")
-        return COMPRESS_HUFFMAN;
-    return COMPRESS_NONE;
+        return tarnzip::Codec::huffman;
+    return tarnzip::Codec::none;
 }
 
-// The progress line, fed by the transcoder.
-class CLineProgress : public CTranscodeProgress {
+// The progress line, fed by the library's calls.
+class CLineProgress {
 public:
     explicit CLineProgress(CProgressLine& line) : m_line(line) {}
-    void OnTranscodeProgress(uint64_t nDone, uint64_t nTotal) override
+    void OnTranscodeProgress(uint64_t nDone, uint64_t nTotal)
     {
         if (nTotal != m_nTotal) {
             m_nTotal = nTotal;
@@ -176,9 +175,7 @@ public:
                                      : PROGRESS_AUTO),
           m_progress(m_line)
     {
-        SetTranscodeProgress(&m_progress);
     }
-    ~CTranscodeRun() { SetTranscodeProgress(nullptr); }
 
     // One operand: a file, "-", or a folder (with -r).
     void RunOperand(const std::string& operand);
@@ -188,9 +185,16 @@ private:
     void RunFolder(const std::string& folder);
     void RunFile(const std::string& source, bool bFromWalk);
     void RunStandardInput();
-    // Transcodes the file at source (shown as name) to its destination;
-    // removable is the source's own name, empty for standard input.
-    void Transcode(const TzString& source, const std::string& name, const std::string& removable);
+    // Transcodes the file at source (shown as name) to its destination.
+    void Transcode(std::optional<tarnzip::Reader>& in, const TzString& source, const std::string& name);
+    // compress -f of a container: its bytes as they stand, so that expanding
+    // the result gives the container back. in is open on the file, for its
+    // header and attributes; target is a path or STDOUT_LABEL.
+    void WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target);
+    // The same for bytes read by raw (nTotal of them, 0: not known), in
+    // from a file (null: standard input).
+    void WrapBytes(const tarnzip::Reader* pIn, const std::string& name, const std::string& target,
+                   const tarnzip::ReadFn& raw, std::uint64_t nTotal);
     // Standard input into its destination, or a file onto standard output,
     // a piece at a time through the library's Reader and Writer: nothing is
     // spooled but a container written to a pipe. name is the source as
@@ -206,10 +210,8 @@ private:
         options.replace = m_options.bForce;
         return options;
     }
-    // --rm: the source goes only if it passed the check and is still the
-    // file that was read. FALSE when it was kept.
-    bool RemoveSource(const TzString& source, const std::string& name, const std::string& target,
-                      const TranscodeResult& result);
+    // --rm kept the source: why, as the library tells it in e.removal().
+    void FailRemoval(const tarnzip::Error& e, const std::string& name, const std::string& target);
     void Fail(const std::string& text)
     {
         m_line.Finish();
@@ -264,8 +266,22 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
     TzFileInfo info;
     if (TzGetFileInfo(path.c_str(), &info, TRUE) && info.nKind != TZ_FILE_REGULAR)
         return Fail(DisplayName(source) + ": not a regular file");
-    const int nType = DetectCompressionType(path.c_str());
-    const bool bContainer = nType != COMPRESS_NONE;
+    m_progress.Begin(DisplayName(source));
+    // The one handle on the source gives its header; the stream path reads
+    // on through it.
+    std::optional<tarnzip::Reader> in;
+    try {
+        in.emplace(fs::u8path(source), StreamOptions());
+    } catch (const tarnzip::Error& e) {
+        // Nothing of it can be read: a walk has nothing to expand there.
+        if (bFromWalk && !m_options.bCompress) {
+            if (m_options.bVerbose && !m_options.bQuiet)
+                std::printf("skipped %s: not a TarnZip container\n", DisplayName(source).c_str());
+            return;
+        }
+        return Fail(Shown(e.path() == source ? source : e.path()) + ": " + FailureText(e));
+    }
+    const bool bContainer = in->header().codec != tarnzip::Codec::none;
     if (bFromWalk && (m_options.bCompress == bContainer)) {
         // A walk skips what is done already, or has nothing to expand.
         if (m_options.bVerbose && !m_options.bQuiet)
@@ -273,21 +289,53 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
                         bContainer ? "already a TarnZip container" : "not a TarnZip container");
         return;
     }
-    if (!TzPathExists(path.c_str())) {
-        CFile file;
-        CFileException error;
-        file.Open(path.c_str(), CFile::modeRead, &error);
-        return Fail(DisplayName(source) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
+    if (ToStandardOutput(source)) {
+        if (m_options.bCompress && bContainer && m_options.bForce)
+            return WrapAsIs(*in, source, STDOUT_LABEL);
+        return TranscodeStream(*in, source, source);
     }
-    Transcode(path, source, source);
+    Transcode(in, path, source);
 }
 
 void CTranscodeRun::RunStandardInput()
 {
     m_progress.Begin("reading standard input");
+    tarnzip::ReadFn read = StdinReader();
+    if (m_options.bCompress && m_options.bForce) {
+        // The header's bytes first: a container is wrapped as it is, other
+        // data read on through the Reader, the header given back to it.
+        auto head = std::make_shared<std::vector<char>>(tarnzip::header_size);
+        std::size_t nHead = 0;
+        try {
+            while (nHead < head->size()) {
+                const std::size_t nGot = read(head->data() + nHead, head->size() - nHead);
+                if (nGot == 0)
+                    break;
+                nHead += nGot;
+            }
+        } catch (const tarnzip::Error& e) {
+            return Fail(std::string(STDIN_LABEL) + ": " + FailureText(e));
+        }
+        head->resize(nHead);
+        std::size_t nGiven = 0;
+        read = [head, nGiven, next = std::move(read)](void* pBuffer, std::size_t nSize) mutable -> std::size_t {
+            if (nGiven == head->size())
+                return next(pBuffer, nSize);
+            const std::size_t n = std::min(nSize, head->size() - nGiven);
+            std::copy_n(head->data() + nGiven, n, static_cast<char*>(pBuffer));
+            nGiven += n;
+            return n;
+        };
+        if (tarnzip::read_header(head->data(), head->size()).codec != tarnzip::Codec::none) {
+            const std::string target = ToStandardOutput(STDIO_NAME) ? STDOUT_LABEL : m_options.output;
+            if (target != STDOUT_LABEL && TzIsDirectory(TzFromUtf8(target).c_str()))
+                return Fail(DisplayName(target) + ": is a folder, not a file to write");
+            return WrapBytes(nullptr, STDIN_LABEL, target, read, 0);
+        }
+    }
     std::optional<tarnzip::Reader> in;
     try {
-        in.emplace(StdinReader(), StreamOptions(), STDIN_LABEL);
+        in.emplace(read, StreamOptions(), STDIN_LABEL);
     } catch (const tarnzip::Error& e) {
         return Fail(std::string(STDIN_LABEL) + ": " + FailureText(e));
     }
@@ -298,7 +346,7 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
 {
     const bool bContainer = in.header().codec != tarnzip::Codec::none;
     if (!m_options.bForce && m_options.bCompress && bContainer)
-        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress its content anew)");
+        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress it as it is)");
     if (!m_options.bForce && !m_options.bCompress && !bContainer)
         return Fail(Shown(name) + ": not a TarnZip container (use -f to copy it as it is)");
     const bool bStdout = ToStandardOutput(sourcePath.empty() ? STDIO_NAME : sourcePath);
@@ -306,7 +354,7 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
         return Fail("compressed data is not written to a terminal (use -f to force it)");
     const std::string target = bStdout ? STDOUT_LABEL : m_options.output;
     const auto start = std::chrono::steady_clock::now();
-    const tarnzip::Codec codec = static_cast<tarnzip::Codec>(m_options.nType);
+    const tarnzip::Codec codec = m_options.targetCodec;
     tarnzip::FileStats stats;
     try {
         // Named by the caller when it is standard input, else by the path.
@@ -340,100 +388,154 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
     Report(name, target, in.source_read(), stats.target_size, stats.data_size, elapsed.count());
 }
 
-void CTranscodeRun::Transcode(const TzString& source, const std::string& name, const std::string& removable)
+void CTranscodeRun::Transcode(std::optional<tarnzip::Reader>& in, const TzString& source, const std::string& name)
 {
-    const bool bContainer = DetectCompressionType(source.c_str()) != COMPRESS_NONE;
+    const bool bContainer = in->header().codec != tarnzip::Codec::none;
     if (!m_options.bForce && m_options.bCompress && bContainer)
-        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress its content anew)");
+        return Fail(Shown(name) + ": already a TarnZip container (use -f to compress it as it is)");
     if (!m_options.bForce && !m_options.bCompress && !bContainer)
         return Fail(Shown(name) + ": not a TarnZip container (use -f to copy it as it is)");
 
-    const bool bStdout = ToStandardOutput(removable.empty() ? STDIO_NAME : removable);
-    TranscodeResult result;
     const auto start = std::chrono::steady_clock::now();
-    m_progress.Begin(DisplayName(name));
-    std::string target;
-    if (bStdout) {
-        std::optional<tarnzip::Reader> in;
-        try {
-            in.emplace(std::filesystem::u8path(TzToUtf8(source)), StreamOptions());
-        } catch (const tarnzip::Error& e) {
-            return Fail(Shown(e.path() == TzToUtf8(source) ? name : e.path()) + ": " + FailureText(e));
-        }
-        return TranscodeStream(*in, name, removable);
-    } else {
-        target = m_options.output.empty() ? DeriveTarget(removable, m_options.bCompress) : m_options.output;
-        const TzString targetPath = TzFromUtf8(target);
-        if (TzIsDirectory(targetPath.c_str()))
-            return Fail(DisplayName(target) + ": is a folder, not a file to write");
-        // One file under two names (./a, a hard link, a linked folder) is
-        // never written over itself. A destination that is a link is
-        // replaced as a name, so its own identity counts there.
-        TzFileInfo sourceInfo, targetInfo;
-        const bool bTargetThere = TzGetFileInfo(targetPath.c_str(), &targetInfo, FALSE) != FALSE;
-        if (!removable.empty() && bTargetThere && TzGetFileInfo(source.c_str(), &sourceInfo, TRUE) &&
-            TzSameFile(sourceInfo, targetInfo))
-            return Fail(DisplayName(name) + " and " + DisplayName(target) + " are the same file; nothing was done");
-        // Only saves the work: the move into place decides (below).
-        if (!m_options.bForce && bTargetThere)
-            return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
-        // --rm needs the source checked as it is read, which the runs of a
-        // parallel expansion do not do.
-        const UINT nThreads = m_options.bRemove ? 1 : m_options.nThreads;
-        const TranscodeReplace nReplace = m_options.bForce ? TRANSCODE_REPLACE : TRANSCODE_NO_REPLACE;
-        if (!TranscodeFileEx(source.c_str(), targetPath.c_str(), m_options.nType, &result, nThreads, nReplace)) {
-            if (result.nFailure == TRANSCODE_TARGET_EXISTS)
-                return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) + " was " +
-                            (m_options.bCompress ? "compressed" : "expanded") +
-                            (removable.empty() ? ")" : "; " + Shown(name) + " is kept)"));
-            // The reason is worked out on the real file, the message names it
-            // as the user did.
-            return Fail(Shown(result.strPath == source ? name : TzToUtf8(result.strPath)) + ": " + FailureText(result));
-        }
+    const std::string target = m_options.output.empty() ? DeriveTarget(name, m_options.bCompress) : m_options.output;
+    const TzString targetPath = TzFromUtf8(target);
+    if (TzIsDirectory(targetPath.c_str()))
+        return Fail(DisplayName(target) + ": is a folder, not a file to write");
+    // One file under two names (./a, a hard link, a linked folder) is
+    // never written over itself. A destination that is a link is
+    // replaced as a name, so its own identity counts there.
+    TzFileInfo sourceInfo, targetInfo;
+    const bool bTargetThere = TzGetFileInfo(targetPath.c_str(), &targetInfo, FALSE) != FALSE;
+    if (bTargetThere && TzGetFileInfo(source.c_str(), &sourceInfo, TRUE) && TzSameFile(sourceInfo, targetInfo))
+        return Fail(DisplayName(name) + " and " + DisplayName(target) + " are the same file; nothing was done");
+    // Only saves the work: the move into place decides (below).
+    if (!m_options.bForce && bTargetThere)
+        return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
+    if (m_options.bCompress && bContainer)
+        return WrapAsIs(*in, name, target);
+    // The file functions read the source on a handle of their own.
+    in.reset();
+    tarnzip::Options options = StreamOptions();
+    options.remove_source = m_options.bRemove;
+    options.threads = m_options.nThreads;
+    tarnzip::FileStats stats;
+    try {
+        stats = m_options.bCompress
+                    ? tarnzip::compress_file(fs::u8path(name), fs::u8path(target), m_options.targetCodec, options)
+                    : tarnzip::expand_file(fs::u8path(name), fs::u8path(target), options);
+    } catch (const tarnzip::Error& e) {
+        if (e.removal().kept != tarnzip::Kept::none)
+            return FailRemoval(e, name, target);
+        if (e.kind() == tarnzip::ErrorKind::exists)
+            return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) + " was " +
+                        (m_options.bCompress ? "compressed" : "expanded") + "; " + Shown(name) + " is kept)");
+        // The reason is worked out on the real file, the message names it
+        // as the user did.
+        return Fail(Shown(e.path() == TzToUtf8(source) ? name : e.path()) + ": " + FailureText(e));
     }
     m_line.Finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-
-    if (m_options.bRemove && !removable.empty() && !bStdout && !RemoveSource(source, name, target, result))
-        return;
-    Report(name, target, result.nSourceBytes, result.nTargetBytes, result.nDataBytes, elapsed.count());
+    Report(name, target, stats.source_size, stats.target_size, stats.data_size, elapsed.count());
 }
 
-bool CTranscodeRun::RemoveSource(const TzString& source, const std::string& name, const std::string& target,
-                                 const TranscodeResult& result)
+void CTranscodeRun::WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target)
 {
+    CFile file;
+    CFileException error;
+    if (!file.Open(TzFromUtf8(name).c_str(), CFile::modeRead, &error))
+        return Fail(Shown(name) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
+    const tarnzip::ReadFn raw = [&file, &name](void* pBuffer, std::size_t nSize) -> std::size_t {
+        try {
+            return file.Read(pBuffer, (UINT)std::min<std::size_t>(nSize, 1u << 30));
+        } catch (const CFileException& e) {
+            throw tarnzip::Error(tarnzip::ErrorKind::read, "Couldn't read file!", name, e.m_lOsError,
+                                 TzOsErrorText(e.m_lOsError));
+        }
+    };
+    WrapBytes(&in, name, target, raw, in.header().file_size);
+}
+
+void CTranscodeRun::WrapBytes(const tarnzip::Reader* pIn, const std::string& name, const std::string& target,
+                              const tarnzip::ReadFn& raw, std::uint64_t nTotal)
+{
+    const bool bStdout = target == STDOUT_LABEL;
+    const auto start = std::chrono::steady_clock::now();
+    // The line is told the bytes read, not the Writer's data.
+    tarnzip::Options options = StreamOptions();
+    options.progress = nullptr;
+    std::uint64_t nRead = 0;
+    tarnzip::FileStats stats;
+    try {
+        std::optional<tarnzip::Writer> out;
+        if (bStdout) {
+            out.emplace(StdoutWriter(), m_options.targetCodec, options);
+        } else {
+            out.emplace(fs::u8path(target), m_options.targetCodec, options);
+            if (pIn)
+                out->copy_attributes(*pIn);
+        }
+        std::vector<char> piece(1u << 20);
+        for (;;) {
+            std::size_t nGot;
+            try {
+                nGot = raw(piece.data(), piece.size());
+            } catch (const tarnzip::Error& e) {
+                return Fail(Shown(name) + ": " + FailureText(e));
+            }
+            if (nGot == 0)
+                break;
+            out->write(piece.data(), nGot);
+            nRead += nGot;
+            m_progress.OnTranscodeProgress(nRead, nTotal);
+        }
+        stats = out->finish();
+    } catch (const tarnzip::Error& e) {
+        if (e.kind() == tarnzip::ErrorKind::exists)
+            return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) +
+                        " was compressed)");
+        const std::string where = e.path().empty() ? std::string(STDOUT_LABEL) : e.path();
+        return Fail(Shown(where) + ": " + FailureText(e));
+    }
+    m_line.Finish();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (m_options.bRemove && !bStdout) {
+        // The destination holds the container's bytes, but only the file
+        // functions remove a source safely (still the file read, its name
+        // not taken meanwhile), and they expand a container: it is kept.
+        const std::string kept = DisplayName(name) + ": ";
+        const std::string written = "; written to " + DisplayName(target) + ", the source is kept";
+        const tarnzip::CheckResult check = tarnzip::check(fs::u8path(name));
+        if (!check.whole())
+            return Fail(kept + CheckText(check) + written);
+        return Fail(kept + "a container compressed as it is is not removed by --rm" + written);
+    }
+    Report(name, target, nRead, stats.target_size, stats.data_size, elapsed.count());
+}
+
+void CTranscodeRun::FailRemoval(const tarnzip::Error& e, const std::string& name, const std::string& target)
+{
+    const tarnzip::Removal& removal = e.removal();
     const std::string kept = DisplayName(name) + ": ";
     const std::string written = "; written to " + DisplayName(target) + ", ";
-    if (IsCompressedType(result.nSourceType) && !result.bSourceChecked) {
-        Fail(kept + "not checked as it was read" + written + "the source is kept");
-        return false;
-    }
-    if (result.bSourceChecked && result.sourceCheck.m_nVerdict != CONTAINER_WHOLE) {
-        Fail(kept + CheckText(result.sourceCheck) + written + "the source is kept");
-        return false;
-    }
-    long lOsError;
-    TzString aside;
-    const TranscodeRemoval nRemoval = TranscodeRemoveSource(source.c_str(), result.sourceInfo, &lOsError, &aside);
-    const std::string where = aside.empty() ? "" : " (as " + DisplayName(aside) + ": its name was taken again)";
-    switch (nRemoval) {
-    case TRANSCODE_REMOVED:
-        return true;
-    case TRANSCODE_REMOVE_GONE:
-        Fail(kept + "removed by another hand before --rm came to it");
-        return false;
-    case TRANSCODE_REMOVE_REPLACED:
-        Fail(kept + "another file took this name after it was read" + written + "that file is kept" + where);
-        return false;
-    case TRANSCODE_REMOVE_CHANGED:
-        Fail(kept + "changed while it was read" + written + "it is kept" + where);
-        return false;
-    case TRANSCODE_REMOVE_FAILED:
+    const std::string where = removal.kept_as.empty()
+                                  ? ""
+                                  : " (as " + DisplayName(removal.kept_as) + ": its name was taken again)";
+    switch (removal.kept) {
+    case tarnzip::Kept::unchecked:
+        return Fail(kept + "not checked as it was read" + written + "the source is kept");
+    case tarnzip::Kept::damaged:
+        return Fail(kept + removal.check_reason + written + "the source is kept");
+    case tarnzip::Kept::gone:
+        return Fail(kept + "removed by another hand before --rm came to it");
+    case tarnzip::Kept::replaced:
+        return Fail(kept + "another file took this name after it was read" + written + "that file is kept" + where);
+    case tarnzip::Kept::changed:
+        return Fail(kept + "changed while it was read" + written + "it is kept" + where);
+    case tarnzip::Kept::not_removed:
+    case tarnzip::Kept::none:
         break;
     }
-    Fail(kept + "written to " + DisplayName(target) + ", but it could not be removed (" + TzOsErrorText(lOsError) +
-         ")" + where);
-    return false;
+    Fail(kept + "written to " + DisplayName(target) + ", but it could not be removed (" + e.reason() + ")" + where);
 }
 
 void CTranscodeRun::Report(const std::string& name, const std::string& target, uint64_t nSource, uint64_t nTarget,
@@ -479,8 +581,8 @@ int RunTranscode(const ToolArgs& args, bool bCompress)
     if (!parser.Parse(args, &nExit))
         return nExit;
 
-    options.nType = bCompress ? CodecType(options.codec) : COMPRESS_NONE;
-    if (bCompress && options.nType == COMPRESS_NONE)
+    options.targetCodec = bCompress ? CodecOf(options.codec) : tarnzip::Codec::none;
+    if (bCompress && options.targetCodec == tarnzip::Codec::none)
         return parser.UsageError("unknown codec '" + options.codec + "' (use lzw, lzss or huffman)");
     int nThreads = (int)TzProcessorCount();
     if (!options.threads.empty() && (!ParseToolNumber(options.threads, &nThreads) || nThreads < 1))

@@ -65,6 +65,25 @@ enum class ErrorKind {
     not_container,    // the data holds no TarnZip container where one is needed
 };
 
+// Why Options::remove_source kept a source once its destination was complete
+// (the Error's kind is read, changed or remove).
+enum class Kept {
+    none,        // the failure is not one of removing the source
+    unchecked,   // a container that was not checked as it was read
+    damaged,     // a container that failed the check (Removal::check_reason says why)
+    changed,     // the source changed while it was read
+    replaced,    // another file took the source's name after it was read; that file is kept
+    gone,        // the source was removed by another hand first
+    not_removed, // the system refused to remove it (Error::os_error)
+};
+
+// What became of the source, for the failures of Options::remove_source.
+struct Removal {
+    Kept kept = Kept::none;
+    std::string check_reason; // Kept::damaged: as CheckResult::reason says it
+    std::string kept_as;      // the name the source is kept under when its own was taken again; empty: its own
+};
+
 // The one exception type of the library. what() is a complete sentence for
 // a user, e.g. "Couldn't open file! /data/a.hsz: No such file or directory".
 class TARNZIP_API Error : public std::runtime_error {
@@ -72,6 +91,9 @@ public:
     Error(ErrorKind kind, const std::string& what, std::string path = {}, long os_error = 0);
     // what() is "<message> <path>: <reason>" (": <reason>" only with one).
     Error(ErrorKind kind, std::string message, std::string path, long os_error, std::string reason);
+    // The two above, for a source that Options::remove_source kept.
+    Error(ErrorKind kind, const std::string& what, std::string path, long os_error, Removal removal);
+    Error(ErrorKind kind, std::string message, std::string path, long os_error, std::string reason, Removal removal);
     ErrorKind kind() const noexcept { return m_kind; }
     // The fixed text of a file failure, "Couldn't open file!"; what() for others.
     const std::string& message() const noexcept { return m_message; }
@@ -83,6 +105,9 @@ public:
     // The system's error number (errno, or GetLastError on Windows), 0 when
     // the failure has no system cause.
     long os_error() const noexcept { return m_os_error; }
+    // For a source that Options::remove_source kept: why, and under which
+    // name. Kept::none for every other failure.
+    const Removal& removal() const noexcept { return m_removal; }
 
 private:
     ErrorKind m_kind;
@@ -90,6 +115,7 @@ private:
     long m_os_error;
     std::string m_message;
     std::string m_reason;
+    Removal m_removal;
 };
 
 // A request to stop, shared by every copy of the token: a call given the

@@ -100,6 +100,7 @@ TEST_F(OptionsTest, AnExistingTargetIsKeptUnlessReplaceIsSet)
     } catch (const tarnzip::Error& e) {
         EXPECT_EQ(e.kind(), tarnzip::ErrorKind::exists);
         EXPECT_EQ(e.path(), folder / "a.tz");
+        EXPECT_EQ(e.removal().kept, tarnzip::Kept::none);
     }
     EXPECT_EQ(ReadWholeFile(folder / "a.tz"), BytesOf("old"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
@@ -133,6 +134,10 @@ TEST_F(OptionsTest, RemoveSourceOnlyAfterAWholeSourceIsInPlace)
     } catch (const tarnzip::Error& e) {
         EXPECT_EQ(e.kind(), tarnzip::ErrorKind::read);
         EXPECT_NE(std::string(e.what()).find("payload continues"), std::string::npos) << e.what();
+        // Why it was kept, for a caller's own words.
+        EXPECT_EQ(e.removal().kept, tarnzip::Kept::damaged);
+        EXPECT_EQ(e.removal().check_reason, "payload continues past the declared size (1 byte more)");
+        EXPECT_EQ(e.removal().kept_as, "");
     }
     EXPECT_TRUE(FileExistsUtf8(folder / "long.tz"));
     EXPECT_EQ(ReadWholeFile(folder / "long"), data);

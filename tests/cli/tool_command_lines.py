@@ -29,7 +29,27 @@ def make_link(folder):
     os.symlink("a.log", os.path.join(folder, "tree", "link.log"))
 
 
-CASES = [
+# compress -f wraps a container's bytes as they are, whatever its codec:
+# expanding the result gives the container back, byte for byte.
+WRAPPED = []
+for inner in ("lzw", "lzss", "huffman"):
+    X = compress_file(A, inner)
+    for outer in ("lzw", "huffman"):
+        WRAPPED.append(Case("compress -f of a %s container, as %s" % (inner, outer), {"a.tz": X},
+                            ["compress", "-f", "--codec", outer, "a.tz"], 0,
+                            after={"a.tz": X, "a.tz.tz": Container(X, outer)}))
+    WRAPPED.append(Case("compress -f -o of a %s container" % inner, {"a.tz": X}, ["compress", "-f", "-o", "b", "a.tz"],
+                        0, after={"a.tz": X, "b": Container(X, "lzw")}))
+    WRAPPED.append(Case("compress refuses a %s container" % inner, {"a.tz": X}, ["compress", "a.tz"], 1,
+                        after={"a.tz": X, "a.tz.tz": ABSENT}, err=r"a\.tz: already a TarnZip container"))
+# --rm keeps a container wrapped as it is: only the file functions remove a
+# source safely, and they expand it.
+WRAPPED.append(Case("compress -f --rm keeps the container", {"a.tz": LZW_A}, ["compress", "-f", "--rm", "a.tz"], 1,
+                    after={"a.tz": LZW_A, "a.tz.tz": Container(LZW_A)},
+                    err=r"a\.tz: a container compressed as it is is not removed by --rm; written to a\.tz\.tz, "
+                    r"the source is kept"))
+
+CASES = WRAPPED + [
     # Several files per call, each to its derived name; sources kept.
     Case("two files, two containers", {"a.log": A, "b.log": B}, ["compress", "a.log", "b.log"], 0,
          after={"a.log.tz": Container(A), "b.log.tz": Container(B)},
@@ -95,8 +115,6 @@ CASES = [
     # Containers are not compressed again, plain files not expanded, unless -f.
     Case("compress refuses a container", {"a.tz": LZW_A}, ["compress", "a.tz"], 1, after={"a.tz.tz": ABSENT},
          err=r"a\.tz: already a TarnZip container"),
-    Case("compress -f re-encodes its content", {"a.tz": LZW_A}, ["compress", "-f", "--codec", "lzss", "a.tz"], 0,
-         after={"a.tz.tz": Container(A, "lzss")}),
     Case("expand refuses a plain file", {"plain.hsz": HST}, ["expand", "plain.hsz"], 1, after={"plain.hst": ABSENT},
          err=r"plain\.hsz: not a TarnZip container"),
     Case("expand -f copies it", {"plain.hsz": HST}, ["expand", "-f", "plain.hsz"], 0, after={"plain.hst": HST}),

@@ -92,5 +92,21 @@ forced = subprocess.run([TOOL, "compress", "-f", "-"], input=b"data", stdout=sla
 check(forced.returncode == 0, "-f does not force compressed data to a terminal")
 os.close(master)
 os.close(slave)
+# compress -f -c of a container writes its bytes as they are.
+with tempfile.TemporaryDirectory() as folder:
+    for codec in ("lzw", "lzss", "huffman"):
+        inner = compress_file(b"wrapped " * 999, codec)
+        path = os.path.join(folder, "x.tz")
+        with open(path, "wb") as f:
+            f.write(inner)
+        for args, stdin in ((["-c", path], None), (["-"], inner), (["-", "-o", os.path.join(folder, "y.tz")], inner)):
+            what = "%s: compress -f %s" % (codec, " ".join(args))
+            wrapped = run(["compress", "-f"] + args, stdin=stdin)
+            if "-o" in args:
+                with open(args[-1], "rb") as f:
+                    wrapped.stdout = f.read()
+            check(wrapped.returncode == 0 and wrapped.stdout[:4] == b"**++", what + " fails")
+            back = run(["expand", "-"], stdin=wrapped.stdout)
+            check(back.returncode == 0 and back.stdout == inner, what + " does not give the container back")
 
 sys.exit(finish("pipe"))
