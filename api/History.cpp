@@ -389,7 +389,9 @@ std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Quer
     CHistoryFolder model;
     if (model.Scan(strFolder.c_str(), folderOptions) != HISTORY_SCAN_OK)
         status(folder, query); // throws the same error
-    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(model);
+    // The folder too: archive names that are links or pipes, which the scan
+    // leaves out, are told as not files.
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(model, strFolder.c_str());
     HistoryVerifyOptions verifyOptions;
     verifyOptions.nJobs = options.threads;
     // Called one at a time, with the files and bytes of every file done so far.

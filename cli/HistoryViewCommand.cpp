@@ -140,7 +140,10 @@ int RunHistoryViewCommand(const ToolArgs& args)
             ToolError(DisplayName(view.m_folder) + ": the folder cannot be read");
             return TOOL_EXIT_USAGE;
         }
-        return view.UsageError(QueryProblem(query));
+        if (error.kind() == tarnzip::ErrorKind::invalid_argument)
+            return view.UsageError(QueryProblem(query));
+        ToolError(error.what());
+        return TOOL_EXIT_FAILED;
     };
 
     if (!bVerify) {

@@ -201,6 +201,24 @@ TEST_F(HistoryApiTest, ARangeAfterTheFirstFileNamesItAndVerifyTellsFilesDone)
     EXPECT_EQ(nBytes, results[0].archive_size + results[1].archive_size);
 }
 
+// An archive's name that is a link to nothing (which the folder's listing
+// leaves out) is told, not opened nor passed over.
+TEST_F(HistoryApiTest, VerifyTellsAnArchiveNameThatIsALinkToNothing)
+{
+    const std::string linked = m_names[1].substr(0, 8) + ".hsz";
+    std::error_code error;
+    std::filesystem::create_symlink("nowhere", std::filesystem::u8path(folder / linked), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    tarnzip::history::Query query;
+    query.now = m_nNow;
+    const auto results = tarnzip::history::verify(folder.Path(), query);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].archive, linked);
+    EXPECT_EQ(results[0].state, tarnzip::history::VerifyResult::not_file);
+    EXPECT_TRUE(results[0].link);
+}
+
 // The texts every front end shows, one case per way a text is made.
 TEST(HistoryTextTest, FaultsDoubtsAndDays)
 {
