@@ -16,6 +16,9 @@
 #include "platform/LocalTime.h"
 #include "platform/System.h"
 
+#include <cstdio>
+#include <tuple>
+
 namespace tarnzip::history {
 
 namespace {
@@ -178,6 +181,8 @@ Status Convert(const CHistoryFolder& folder)
     for (const HistoryGroupDays& days : folder.GetGroups()) {
         Group group;
         group.group = days.nGroup;
+        if (days.bFirstDay)
+            group.first_file = Convert(days.firstDay);
         for (size_t i = 0; i < days.days.size(); ++i)
             group.days.push_back(Convert(days.days[i], folder, (int)i));
         for (const HistoryOddName& odd : days.odd)
@@ -371,7 +376,8 @@ Status status(const std::filesystem::path& folder, const Query& query)
 }
 
 std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Query& query, const Options& options,
-                                 const std::function<void(const VerifyResult&)>& on_file)
+                                 const std::function<void(const VerifyResult&)>& on_file,
+                                 const VerifyProgressFn& on_progress)
 {
     const TzString strFolder = detail::WidePath(folder);
     const TzString strFrom = TzFromUtf8(query.from);
@@ -383,15 +389,25 @@ std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Quer
     CHistoryFolder model;
     if (model.Scan(strFolder.c_str(), folderOptions) != HISTORY_SCAN_OK)
         status(folder, query); // throws the same error
-    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(model);
+    // The folder too: archive names that are links or pipes, which the scan
+    // leaves out, are told as not files.
+    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(model, strFolder.c_str());
     HistoryVerifyOptions verifyOptions;
     verifyOptions.nJobs = options.threads;
-    if (options.progress) {
-        // Called one at a time, with the bytes of every file done so far.
-        verifyOptions.pfnProgress = [](size_t, size_t, uint64_t nBytes, void* pContext) {
-            static_cast<const Options*>(pContext)->progress(nBytes, 0);
+    // Called one at a time, with the files and bytes of every file done so far.
+    struct Progress {
+        const Options* pOptions;
+        const VerifyProgressFn* pOnProgress;
+    } progress {&options, &on_progress};
+    if (options.progress || on_progress) {
+        verifyOptions.pfnProgress = [](size_t nDone, size_t nFiles, uint64_t nBytes, void* pContext) {
+            const Progress& p = *static_cast<const Progress*>(pContext);
+            if (p.pOptions->progress)
+                p.pOptions->progress(nBytes, 0);
+            if (*p.pOnProgress)
+                (*p.pOnProgress)(nDone, nFiles, nBytes);
         };
-        verifyOptions.pProgressContext = const_cast<Options*>(&options);
+        verifyOptions.pProgressContext = &progress;
     }
     // Each result is told as soon as it and every one before it are done,
     // so that on_file hears them in the plan's order while the work goes on.
@@ -419,6 +435,137 @@ std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Quer
                                               std::to_string(items.size()) + " archives");
     std::vector<VerifyResult> results = std::move(telling.results);
     return results;
+}
+
+namespace {
+
+std::string IsoText(const Date& date)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return sz;
+}
+
+std::string GroupHex(int nGroup)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02X", (unsigned)nGroup);
+    return sz;
+}
+
+bool After(const Date& a, const Date& b)
+{
+    return std::tie(a.year, a.month, a.day) > std::tie(b.year, b.month, b.day);
+}
+
+} // namespace
+
+std::string fault_text(const Day& day)
+{
+    switch (day.archive_fault) {
+    case ArchiveFault::none:
+        break;
+    case ArchiveFault::header_cut:
+        return "the file ends inside its 16-byte header";
+    case ArchiveFault::header_zero:
+        return "the header's sizes are 0: its writer never finished it";
+    case ArchiveFault::not_container:
+        return "no container header";
+    case ArchiveFault::payload_short:
+    case ArchiveFault::payload_long:
+        return "the header names " + std::to_string(day.archive_payload_size) + " payload bytes, the file holds " +
+               std::to_string(day.compressed_size - COMPRESS_HEADER_SIZE);
+    case ArchiveFault::unreadable:
+        return "the file cannot be read";
+    }
+    return "";
+}
+
+std::string doubt_text(unsigned doubts, const std::string& name, bool plain, int group)
+{
+    std::vector<std::string> parts;
+    if (doubts & doubt_name_length)
+        parts.push_back(plain ? "not 12 characters: a job with --group " + GroupHex(group) +
+                                    " takes it, one for every group may pass it by"
+                              : "not 12 characters: no day's search of the expansion job finds it");
+    if (doubts & doubt_lower_case)
+        parts.push_back("the group in lower case");
+    if (doubts & doubt_date_digits)
+        parts.push_back("the date is not six digits (the jobs read its leading digits)");
+    if (doubts & doubt_dated_ahead)
+        parts.push_back(name.empty() ? "dated ahead of today: the jobs take each for a year earlier"
+                                     : "dated " + IsoText(Convert(DateFromHistoryName(TzFromUtf8(name).c_str()))) +
+                                           ", ahead of today: the jobs take it for a year earlier");
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+std::string day_reason(const Day& day, int group)
+{
+    std::string text = fault_text(day);
+    if (day.compressed_doubts)
+        text += (text.empty() ? "" : "; ") + doubt_text(day.compressed_doubts, day.compressed_name, false, group);
+    if (day.plain_doubts)
+        text += (text.empty() ? "" : "; ") + doubt_text(day.plain_doubts, day.plain_name, true, group);
+    if (text.empty() && day.missing())
+        text = "missing";
+    return text;
+}
+
+std::string odd_text(const OddName& name, const Date& today)
+{
+    const std::string jobDate = name.job_date ? IsoText(*name.job_date) : "";
+    switch (name.reason) {
+    case OddReason::no_date:
+        return "no valid date in the name";
+    case OddReason::no_such_day:
+        return "a day past the end of its month; the compression job takes it for " + jobDate;
+    case OddReason::no_group:
+        return "no group in the name (two hex digits)";
+    case OddReason::extension_case: {
+        const bool bPlain = !name.name.empty() && (name.name.back() | 0x20) == 't';
+        return std::string("the extension is not exactly ") + (bPlain ? "\".hst\"" : "\".hsz\"") +
+               ": the jobs leave it alone";
+    }
+    case OddReason::same_day:
+        return "a second name for the same group and day";
+    case OddReason::tomorrow:
+        return "dated tomorrow: the host may be writing it, and the jobs leave it alone";
+    case OddReason::ahead:
+        return name.job_date && After(*name.job_date, today)
+                   ? "dated ahead: the jobs take it for " + jobDate + ", still ahead, and leave it until then"
+                   : "dated ahead: the jobs take it for " + jobDate + ", outside the range shown";
+    }
+    return "";
+}
+
+std::string verify_detail(const VerifyResult& result)
+{
+    switch (result.state) {
+    case VerifyResult::whole:
+        return "";
+    case VerifyResult::damaged:
+        return result.check.reason;
+    case VerifyResult::holds_more:
+        return "holds " + std::to_string(result.check.data_read) + " bytes of data, " + result.plain +
+               " only its first " + std::to_string(result.plain_size) + ": the history file was cut or replaced";
+    case VerifyResult::not_file:
+        return result.link ? "a link, not followed" : "not a regular file (a pipe or device); not opened";
+    case VerifyResult::stale:
+        if (result.check.data_read != result.plain_size)
+            return "holds " + std::to_string(result.check.data_read) + " bytes of data, " + result.plain + " " +
+                   std::to_string(result.plain_size) + ": made before the history file last changed";
+        return "differs from " + result.plain + " from byte " + std::to_string(result.differ_at) +
+               " on: made before the history file last changed";
+    case VerifyResult::unreadable:
+        // The archive's own test says why it could not be read.
+        if (result.check.verdict == Verdict::unreadable || result.check.verdict == Verdict::no_memory)
+            return result.path + ": " + result.check.reason;
+        return result.path + ": " + result.os_error_text;
+    }
+    return "";
 }
 
 } // namespace tarnzip::history

@@ -9,7 +9,8 @@
 // 211th missing. Then times, with a warm-up run first, the median of the
 // repetitions of: the folder's listing alone, the scan without and with the
 // archives' headers (listing, names, dates, headers on every processor,
-// totals), the scan and the calendar, the scan and the JSON. Prints
+// totals) in the history model, the library's status, the status and the
+// calendar, the status and the JSON. Prints
 // one "name: value" line per figure.
 #include "cli/HistoryStatusView.h"
 #include "history/HistoryFolder.h"
@@ -131,18 +132,26 @@ int main(int argc, char** argv)
     unchecked.bCheckArchives = false;
     std::printf("status.scan-without-headers.ms: %.1f\n",
                 1000 * MedianSeconds(nReps, [&] { history.Scan(folder.c_str(), unchecked); }));
-    std::printf("status.scan.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] { history.Scan(folder.c_str(), options); }));
-    std::printf("status.damaged: %u\n", history.GetTotals().nDamaged);
+    std::printf("status.scan-model.ms: %.1f\n",
+                1000 * MedianSeconds(nReps, [&] { history.Scan(folder.c_str(), options); }));
+    // The rest as the tool runs it: the library's status, then the views.
+    tarnzip::history::Query query;
+    query.now = nNow;
+    const std::filesystem::path path = std::filesystem::u8path(dir);
+    tarnzip::history::Status status;
+    std::printf("status.scan.ms: %.1f\n",
+                1000 * MedianSeconds(nReps, [&] { status = tarnzip::history::status(path, query); }));
+    std::printf("status.damaged: %u\n", status.totals.damaged_days);
     size_t nChars = 0;
     std::printf("status.scan-calendar.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] {
-                                                       history.Scan(folder.c_str(), options);
-                                                       nChars = RenderHistoryCalendar(history, false).size() +
-                                                                RenderHistoryTotals(history).size();
+                                                       status = tarnzip::history::status(path, query);
+                                                       nChars = RenderHistoryCalendar(status, false).size() +
+                                                                RenderHistoryTotals(status).size();
                                                    }));
     std::printf("status.calendar.bytes: %zu\n", nChars);
     std::printf("status.scan-json.ms: %.1f\n", 1000 * MedianSeconds(nReps, [&] {
-                                                   history.Scan(folder.c_str(), options);
-                                                   nChars = RenderHistoryStatusJson(history).size();
+                                                   status = tarnzip::history::status(path, query);
+                                                   nChars = RenderHistoryStatusJson(status).size();
                                                }));
     std::printf("status.json.bytes: %zu\n", nChars);
     if (bOwnFolder)

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace th = tarnzip::history;
+
 namespace {
 
 const char* const g_rgszMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -52,17 +54,32 @@ std::string GlyphText(Glyph nGlyph, bool bColour)
     return bColour && *g_rgszColour[nGlyph] ? g_rgszColour[nGlyph] + text + "\x1b[0m" : text;
 }
 
-Glyph GlyphOf(const HistoryDayFiles& day)
+Glyph GlyphOf(const th::Day& day)
 {
-    if (day.IsDamaged())
+    if (day.damaged())
         return GLYPH_DAMAGED;
-    if (day.IsDoubtful())
+    if (day.doubtful())
         return GLYPH_DOUBTFUL;
-    if (day.bToday && day.bPlain)
+    if (day.today && !day.plain_name.empty())
         return GLYPH_TODAY;
-    if (!day.bPlain && !day.bCompressed && day.bBeforeFirst)
+    if (day.state == th::DayState::missing && day.before_first)
         return GLYPH_NONE;
-    return (Glyph)day.State();
+    return (Glyph)day.state;
+}
+
+// Days since 1 March of year 0 (proleptic Gregorian), for counting days.
+long DayNumber(const th::Date& date)
+{
+    const long nYear = date.year - (date.month <= 2 ? 1 : 0);
+    const long nMonth = (date.month + 9) % 12; // March is 0
+    return 365 * nYear + nYear / 4 - nYear / 100 + nYear / 400 + (153 * nMonth + 2) / 5 + date.day - 1;
+}
+
+int DaysInMonth(int nYear, int nMonth)
+{
+    static const int s_rgnDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+    return nMonth == 2 && bLeap ? 29 : s_rgnDays[nMonth - 1];
 }
 
 // Columns a text takes: one per character (UTF-8 lead byte).
@@ -134,31 +151,23 @@ std::string Wrap(const std::string& prefix, const std::string& text, size_t nInd
     return out + "\n";
 }
 
-std::string Name(const TzString& name)
+std::string Name(const std::string& name)
 {
     return DisplayName(name);
 }
 
-// Why a name is doubtful; without a name, as a run of days says it.
-std::string DoubtText(unsigned nDoubts, const TzString& name, bool bPlain, int nGroup)
+// The library's text with "--group 0A" kept on one line.
+std::string GluedOption(std::string text)
 {
-    std::vector<std::string> parts;
-    if (nDoubts & HISTORY_DOUBT_LENGTH)
-        parts.push_back(bPlain ? "not 12 characters: a job with " + Glued("--group " + GroupText(nGroup)) +
-                                     " takes it, one for every group may pass it by"
-                               : "not 12 characters: no day's search of the expansion job finds it");
-    if (nDoubts & HISTORY_DOUBT_LOWER_CASE)
-        parts.push_back("the group in lower case");
-    if (nDoubts & HISTORY_DOUBT_DATE_DIGITS)
-        parts.push_back("the date is not six digits (the jobs read its leading digits)");
-    if (nDoubts & HISTORY_DOUBT_AHEAD)
-        parts.push_back(name.empty() ? "dated ahead of today: the jobs take each for a year earlier"
-                                     : "dated " + IsoDate(DateFromHistoryName(name.c_str())) +
-                                           ", ahead of today: the jobs take it for a year earlier");
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : "; ") + part;
+    for (size_t n = 0; (n = text.find("--group ", n)) != std::string::npos; n += 8)
+        text[n + 7] = VIEW_GLUE;
     return text;
+}
+
+// Why a name is doubtful; without a name, as a run of days says it.
+std::string DoubtText(unsigned nDoubts, const std::string& name, bool bPlain, int nGroup)
+{
+    return GluedOption(th::doubt_text(nDoubts, name, bPlain, nGroup));
 }
 
 const char* const g_rgszDoubtKey[] = {"name_length", "lower_case", "date_digits", "dated_ahead"};
@@ -172,107 +181,59 @@ nlohmann::ordered_json DoubtKeys(unsigned nDoubts)
     return keys;
 }
 
-std::string DamageText(const HistoryDayFiles& day)
-{
-    switch (day.nArchiveFault) {
-    case HISTORY_ARCHIVE_SOUND:
-        break;
-    case HISTORY_ARCHIVE_HEADER_CUT:
-        return "the file ends inside its 16-byte header";
-    case HISTORY_ARCHIVE_HEADER_ZERO:
-        return "the header's sizes are 0: its writer never finished it";
-    case HISTORY_ARCHIVE_NOT_CONTAINER:
-        return "no container header";
-    case HISTORY_ARCHIVE_PAYLOAD_SHORT:
-    case HISTORY_ARCHIVE_PAYLOAD_LONG:
-        return "the header names " + std::to_string(day.nArchivePayloadBytes) + " payload bytes, the file holds " +
-               std::to_string(day.nCompressedBytes - COMPRESS_HEADER_SIZE);
-    case HISTORY_ARCHIVE_UNREADABLE:
-        return "the file cannot be read";
-    }
-    return "";
-}
-
 // What every archive of a run of damaged days shares.
-std::string DamageRunText(HistoryArchiveFault nFault)
+std::string DamageRunText(th::ArchiveFault nFault)
 {
     switch (nFault) {
-    case HISTORY_ARCHIVE_PAYLOAD_SHORT:
+    case th::ArchiveFault::payload_short:
         return "each file ends before the payload its header names";
-    case HISTORY_ARCHIVE_PAYLOAD_LONG:
+    case th::ArchiveFault::payload_long:
         return "bytes follow the payload each header names";
     default:
         break;
     }
-    HistoryDayFiles day;
-    day.nArchiveFault = nFault;
-    return DamageText(day);
+    th::Day day;
+    day.archive_fault = nFault;
+    return th::fault_text(day);
 }
 
-const char* DamageKey(HistoryArchiveFault nFault)
+const char* DamageKey(th::ArchiveFault nFault)
 {
     switch (nFault) {
-    case HISTORY_ARCHIVE_SOUND:
+    case th::ArchiveFault::none:
         break;
-    case HISTORY_ARCHIVE_HEADER_CUT:
+    case th::ArchiveFault::header_cut:
         return "header_cut";
-    case HISTORY_ARCHIVE_HEADER_ZERO:
+    case th::ArchiveFault::header_zero:
         return "header_zero";
-    case HISTORY_ARCHIVE_NOT_CONTAINER:
+    case th::ArchiveFault::not_container:
         return "not_container";
-    case HISTORY_ARCHIVE_PAYLOAD_SHORT:
+    case th::ArchiveFault::payload_short:
         return "payload_short";
-    case HISTORY_ARCHIVE_PAYLOAD_LONG:
+    case th::ArchiveFault::payload_long:
         return "payload_long";
-    case HISTORY_ARCHIVE_UNREADABLE:
+    case th::ArchiveFault::unreadable:
         return "unreadable";
     }
     return "";
 }
 
-std::string OddReasonText(const HistoryOddName& odd, const HistoryDate& today)
-{
-    const std::string jobDate = odd.bJobDate ? IsoDate(odd.jobDate) : "";
-    switch (odd.nReason) {
-    case HISTORY_ODD_NO_DATE:
-        return "no valid date in the name";
-    case HISTORY_ODD_NO_SUCH_DAY:
-        return "a day past the end of its month; the compression job takes it for " + jobDate;
-    case HISTORY_ODD_NO_GROUP:
-        return "no group in the name (two hex digits)";
-    case HISTORY_ODD_EXTENSION_CASE: {
-        const bool bPlain = TzToLower(odd.strName.back()) == 't';
-        return std::string("the extension is not exactly ") + (bPlain ? "\".hst\"" : "\".hsz\"") +
-               ": the jobs leave it alone";
-    }
-    case HISTORY_ODD_SAME_DAY:
-        return "a second name for the same group and day";
-    case HISTORY_ODD_TOMORROW:
-        return "dated tomorrow: the host may be writing it, and the jobs leave it alone";
-    case HISTORY_ODD_AHEAD:
-        return HistoryDayNumber(odd.jobDate) > HistoryDayNumber(today)
-                   ? "dated ahead: the jobs take it for " + jobDate + ", still ahead, and leave it until then"
-                   : "dated ahead: the jobs take it for " + jobDate + ", outside the range shown";
-    }
-    return "";
-}
-
-const char* OddReasonKey(HistoryOddReason nReason)
+const char* OddReasonKey(th::OddReason nReason)
 {
     switch (nReason) {
-    case HISTORY_ODD_NO_DATE:
+    case th::OddReason::no_date:
         return "no_date";
-    case HISTORY_ODD_NO_SUCH_DAY:
+    case th::OddReason::no_such_day:
         return "no_such_day";
-    case HISTORY_ODD_NO_GROUP:
+    case th::OddReason::no_group:
         return "no_group";
-    case HISTORY_ODD_EXTENSION_CASE:
+    case th::OddReason::extension_case:
         return "extension_case";
-    case HISTORY_ODD_SAME_DAY:
+    case th::OddReason::same_day:
         return "same_day";
-    case HISTORY_ODD_TOMORROW:
+    case th::OddReason::tomorrow:
         return "tomorrow";
-    case HISTORY_ODD_AHEAD:
+    case th::OddReason::ahead:
         return "ahead";
     }
     return "";
@@ -286,26 +247,10 @@ std::string ListLabel(const char* pszLabel)
     return label;
 }
 
-void AppendOddNames(std::string& out, const std::vector<HistoryOddName>& odd, const HistoryDate& today)
+void AppendOddNames(std::string& out, const std::vector<th::OddName>& odd, const th::Date& today)
 {
-    for (const HistoryOddName& name : odd)
-        out += Wrap(ListLabel("odd"), Name(name.strName) + ": " + OddReasonText(name, today), VIEW_LIST_INDENT);
-}
-
-// Why a day is listed, as the listing and the JSON say it.
-std::string DayReason(const HistoryDayFiles& day, int nGroup)
-{
-    std::string text;
-    if (day.IsDamaged())
-        text = DamageText(day);
-    if (day.nCompressedDoubts)
-        text += (text.empty() ? "" : "; ") + DoubtText(day.nCompressedDoubts, day.strCompressedName, false, nGroup);
-    if (day.nPlainDoubts)
-        text += (text.empty() ? "" : "; ") + DoubtText(day.nPlainDoubts, day.strPlainName, true, nGroup);
-    if (text.empty() && day.IsMissing())
-        text = "missing";
-    std::replace(text.begin(), text.end(), VIEW_GLUE, ' ');
-    return text;
+    for (const th::OddName& name : odd)
+        out += Wrap(ListLabel("odd"), Name(name.name) + ": " + th::odd_text(name, today), VIEW_LIST_INDENT);
 }
 
 // A damaged or doubtful day as the listing shows it: alone, or in a run of
@@ -318,8 +263,7 @@ struct ListedDay {
     std::string runReason;
 };
 
-void AppendListed(std::string& out, const char* pszLabel, const std::vector<ListedDay>& items,
-                  const CHistoryFolder& folder)
+void AppendListed(std::string& out, const char* pszLabel, const std::vector<ListedDay>& items, const th::Group& group)
 {
     for (size_t i = 0; i < items.size();) {
         size_t nEnd = i;
@@ -328,15 +272,15 @@ void AppendListed(std::string& out, const char* pszLabel, const std::vector<List
             ++nEnd;
         if (nEnd - i + 1 >= VIEW_RUN_DAYS) {
             out += Wrap(ListLabel(pszLabel),
-                        Glued(IsoDate(folder.GetDayDate(items[i].nDay)) + " to " +
-                              IsoDate(folder.GetDayDate(items[nEnd].nDay))) +
+                        Glued(IsoDate(group.days[items[i].nDay].date) + " to " +
+                              IsoDate(group.days[items[nEnd].nDay].date)) +
                             ", " + Count((unsigned)(nEnd - i + 1), "day", "days") + " (" + items[i].name + " to " +
                             items[nEnd].name + "): " + items[i].runReason,
                         VIEW_LIST_INDENT);
         } else {
             for (size_t k = i; k <= nEnd; ++k)
                 out += Wrap(ListLabel(pszLabel),
-                            IsoDate(folder.GetDayDate(items[k].nDay)) + " " + items[k].name + ": " + items[k].line,
+                            IsoDate(group.days[items[k].nDay].date) + " " + items[k].name + ": " + items[k].line,
                             VIEW_LIST_INDENT);
         }
         i = nEnd + 1;
@@ -345,92 +289,87 @@ void AppendListed(std::string& out, const char* pszLabel, const std::vector<List
 
 // The days to look at below a group's calendar: the missing ones, then the
 // damaged and the doubtful, each a run of three days or more as a range.
-void AppendDayList(std::string& out, const CHistoryFolder& folder, const HistoryGroupDays& group)
+void AppendDayList(std::string& out, const th::Group& group)
 {
-    const int nDays = folder.GetDayCount();
+    const int nDays = (int)group.days.size();
     std::string missing;
     for (int i = 0; i < nDays;) {
-        if (!group.days[i].IsMissing()) {
+        if (!group.days[i].missing()) {
             ++i;
             continue;
         }
         int nEnd = i;
-        while (nEnd + 1 < nDays && group.days[nEnd + 1].IsMissing())
+        while (nEnd + 1 < nDays && group.days[nEnd + 1].missing())
             ++nEnd;
-        missing += (missing.empty() ? "" : ", ") + IsoDate(folder.GetDayDate(i));
+        missing += (missing.empty() ? "" : ", ") + IsoDate(group.days[i].date);
         if (nEnd > i)
-            missing += Glued(" to " + IsoDate(folder.GetDayDate(nEnd)));
+            missing += Glued(" to " + IsoDate(group.days[nEnd].date));
         i = nEnd + 1;
     }
     if (!missing.empty())
         out += Wrap(ListLabel("missing"), missing, VIEW_LIST_INDENT);
     std::vector<ListedDay> damaged, doubtful;
     for (int i = 0; i < nDays; ++i) {
-        const HistoryDayFiles& day = group.days[i];
-        if (day.IsDamaged())
-            damaged.push_back({i, DamageKey(day.nArchiveFault), Name(day.strCompressedName), DamageText(day),
-                               DamageRunText(day.nArchiveFault)});
-        if (!day.IsDoubtful())
+        const th::Day& day = group.days[i];
+        if (day.damaged())
+            damaged.push_back({i, DamageKey(day.archive_fault), Name(day.compressed_name), th::fault_text(day),
+                               DamageRunText(day.archive_fault)});
+        if (!day.doubtful())
             continue;
-        ListedDay listed {i, std::to_string(day.nPlainDoubts) + "/" + std::to_string(day.nCompressedDoubts), "", "",
+        ListedDay listed {i, std::to_string(day.plain_doubts) + "/" + std::to_string(day.compressed_doubts), "", "",
                           ""};
         for (const bool bPlain : {false, true}) {
-            const unsigned nDoubts = bPlain ? day.nPlainDoubts : day.nCompressedDoubts;
-            const TzString& name = bPlain ? day.strPlainName : day.strCompressedName;
+            const unsigned nDoubts = bPlain ? day.plain_doubts : day.compressed_doubts;
+            const std::string& name = bPlain ? day.plain_name : day.compressed_name;
             if (!nDoubts)
                 continue;
             const bool bSecond = !listed.name.empty();
             listed.name += (bSecond ? " and " : "") + Name(name);
-            listed.line += (bSecond ? "; " : "") + DoubtText(nDoubts, name, bPlain, group.nGroup);
-            listed.runReason += (bSecond ? "; " : "") + DoubtText(nDoubts, TzString(), bPlain, group.nGroup);
+            listed.line += (bSecond ? "; " : "") + DoubtText(nDoubts, name, bPlain, group.group);
+            listed.runReason += (bSecond ? "; " : "") + DoubtText(nDoubts, std::string(), bPlain, group.group);
         }
         doubtful.push_back(listed);
     }
-    AppendListed(out, "damaged", damaged, folder);
-    AppendListed(out, "doubtful", doubtful, folder);
+    AppendListed(out, "damaged", damaged, group);
+    AppendListed(out, "doubtful", doubtful, group);
 }
 
-std::string MonthLabel(const HistoryDate& date)
+std::string MonthLabel(const th::Date& date)
 {
     char sz[16];
-    std::snprintf(sz, sizeof sz, "%04d %s ", date.nYear, g_rgszMonth[date.nMonth - 1]);
+    std::snprintf(sz, sizeof sz, "%04d %s ", date.year, g_rgszMonth[date.month - 1]);
     return sz;
 }
 
 // One month of a group: the days of the range in it.
 struct MonthSpan {
-    HistoryDate month; // its first day's year and month
-    int nFirst = 0;    // index of its first day in the range
+    th::Date month; // its first day's year and month
+    int nFirst = 0; // index of its first day in the range
     int nCount = 0;
     bool bWhole = false; // every day of the month lies in the range
 };
 
-std::vector<MonthSpan> MonthsOf(const CHistoryFolder& folder, int nStart)
+std::vector<MonthSpan> MonthsOf(const th::Group& group, int nStart)
 {
     std::vector<MonthSpan> months;
-    for (int i = nStart; i < folder.GetDayCount(); ++i) {
-        const HistoryDate date = folder.GetDayDate(i);
-        if (months.empty() || date.nDay == 1) {
+    for (int i = nStart; i < (int)group.days.size(); ++i) {
+        const th::Date& date = group.days[i].date;
+        if (months.empty() || date.day == 1) {
             MonthSpan span;
             span.month = date;
             span.nFirst = i;
-            span.bWhole = date.nDay == 1;
+            span.bWhole = date.day == 1;
             months.push_back(span);
         }
         ++months.back().nCount;
     }
-    for (MonthSpan& span : months) {
-        HistoryDate next = span.month;
-        next.nDay = 1;
-        next.nMonth = span.month.nMonth % 12 + 1;
-        next.nYear = span.month.nYear + (span.month.nMonth == 12 ? 1 : 0);
-        span.bWhole = span.bWhole && HistoryDayNumber(next) - HistoryDayNumber(span.month) == span.nCount;
-    }
+    for (MonthSpan& span : months)
+        span.bWhole = span.bWhole && DaysInMonth(span.month.year, span.month.month) == span.nCount;
     return months;
 }
 
 // The glyph every day of a month shows, or GLYPH_COUNT when they differ.
-Glyph UniformGlyph(const HistoryGroupDays& group, const MonthSpan& span)
+Glyph UniformGlyph(const th::Group& group, const MonthSpan& span)
 {
     Glyph nGlyph = GlyphOf(group.days[span.nFirst]);
     for (int i = span.nFirst + 1; i < span.nFirst + span.nCount; ++i)
@@ -439,10 +378,10 @@ Glyph UniformGlyph(const HistoryGroupDays& group, const MonthSpan& span)
     return nGlyph;
 }
 
-void AppendCalendar(std::string& out, const CHistoryFolder& folder, const HistoryGroupDays& group, bool bColour)
+void AppendCalendar(std::string& out, const th::Status& status, const th::Group& group, bool bColour)
 {
-    const int nDays = folder.GetDayCount();
-    std::string ruler = "group " + GroupText(group.nGroup);
+    const int nDays = (int)group.days.size();
+    std::string ruler = "group " + GroupText(group.group);
     ruler.resize(VIEW_LABEL_CHARS, ' ');
     for (int nDay = 1; nDay <= 31; ++nDay) {
         char sz[8];
@@ -456,12 +395,12 @@ void AppendCalendar(std::string& out, const CHistoryFolder& folder, const Histor
         ++nStart;
     if (nStart == nDays) {
         out += ListLabel("") + "no file in the range\n";
-        AppendOddNames(out, group.odd, folder.GetToday());
+        AppendOddNames(out, group.odd, status.today);
         return;
     }
-    if (nStart > 0 && group.bFirstDay)
-        out += ListLabel("from") + IsoDate(group.firstDay) + ", the group's first file\n";
-    const std::vector<MonthSpan> months = MonthsOf(folder, nStart);
+    if (nStart > 0 && group.first_file)
+        out += ListLabel("from") + IsoDate(*group.first_file) + ", the group's first file\n";
+    const std::vector<MonthSpan> months = MonthsOf(group, nStart);
     const bool bLong = nDays > VIEW_FULL_RANGE_DAYS;
     for (size_t m = 0; m < months.size(); ++m) {
         // A run of whole months of one glyph: gaps always, quiet months in
@@ -479,12 +418,12 @@ void AppendCalendar(std::string& out, const CHistoryFolder& folder, const Histor
             const MonthSpan& last = months[m + nRun - 1];
             out += MonthLabel(months[m].month) + " " + GlyphText(nGlyph, bColour) + " " +
                    (nGlyph == GLYPH_MISSING ? "missing" : std::string("all ") + g_rgszGlyphName[nGlyph]) + ", " +
-                   std::to_string(nRun) + " months to " + IsoDate(folder.GetDayDate(last.nFirst + last.nCount - 1)) +
+                   std::to_string(nRun) + " months to " + IsoDate(group.days[last.nFirst + last.nCount - 1].date) +
                    "\n";
             m += nRun - 1;
             continue;
         }
-        std::string cells(VIEW_CELL_CHARS * (size_t)(folder.GetDayDate(months[m].nFirst).nDay - 1), ' ');
+        std::string cells(VIEW_CELL_CHARS * (size_t)(group.days[months[m].nFirst].date.day - 1), ' ');
         for (int i = months[m].nFirst; i < months[m].nFirst + months[m].nCount; ++i)
             cells += std::string(VIEW_CELL_CHARS - 1, ' ') + GlyphText(GlyphOf(group.days[i]), bColour);
         while (!cells.empty() && cells.back() == ' ')
@@ -492,29 +431,29 @@ void AppendCalendar(std::string& out, const CHistoryFolder& folder, const Histor
         const std::string label = MonthLabel(months[m].month);
         out += (cells.empty() ? label.substr(0, label.size() - 1) : label) + cells + "\n";
     }
-    AppendDayList(out, folder, group);
-    AppendOddNames(out, group.odd, folder.GetToday());
+    AppendDayList(out, group);
+    AppendOddNames(out, group.odd, status.today);
 }
 
 // Keys in the order written, for people reading the output.
 typedef nlohmann::ordered_json Json;
 
-Json DateOrNull(bool bHas, const HistoryDate& date)
+Json DateOrNull(const std::optional<th::Date>& date)
 {
-    return bHas ? Json(IsoDate(date)) : Json(nullptr);
+    return date ? Json(IsoDate(*date)) : Json(nullptr);
 }
 
-Json NameOrNull(const TzString& name)
+Json NameOrNull(const std::string& name)
 {
-    return name.empty() ? Json(nullptr) : JsonName(TzToUtf8(name));
+    return name.empty() ? Json(nullptr) : JsonName(name);
 }
 
 } // namespace
 
-std::string IsoDate(const HistoryDate& date)
+std::string IsoDate(const tarnzip::history::Date& date)
 {
     char sz[16];
-    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.nYear, date.nMonth, date.nDay);
+    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.year, date.month, date.day);
     return sz;
 }
 
@@ -525,26 +464,27 @@ std::string GroupText(int nGroup)
     return sz;
 }
 
-std::string RenderHistoryCalendar(const CHistoryFolder& folder, bool bColour)
+std::string RenderHistoryCalendar(const tarnzip::history::Status& status, bool bColour)
 {
     std::string out;
-    const int nDays = folder.GetDayCount();
-    if (nDays > 0)
-        out += Wrap("",
-                    IsoDate(folder.GetDayDate(0)) + " to " + IsoDate(folder.GetDayDate(nDays - 1)) + ", " +
-                        Count((unsigned)nDays, "day", "days") + "; today is " + IsoDate(folder.GetToday()),
-                    2);
+    if (status.first_day && status.last_day)
+        out +=
+            Wrap("",
+                 IsoDate(*status.first_day) + " to " + IsoDate(*status.last_day) + ", " +
+                     Count((unsigned)(DayNumber(*status.last_day) - DayNumber(*status.first_day) + 1), "day", "days") +
+                     "; today is " + IsoDate(status.today),
+                 2);
     else
-        out += "no day of the range lies before today (" + IsoDate(folder.GetToday()) + ")\n";
-    for (const HistoryGroupDays& group : folder.GetGroups()) {
+        out += "no day of the range lies before today (" + IsoDate(status.today) + ")\n";
+    for (const th::Group& group : status.groups) {
         out += "\n";
-        AppendCalendar(out, folder, group, bColour);
+        AppendCalendar(out, status, group, bColour);
     }
-    if (!folder.GetOtherNames().empty()) {
+    if (!status.other.empty()) {
         out += "\nother names\n";
-        AppendOddNames(out, folder.GetOtherNames(), folder.GetToday());
+        AppendOddNames(out, status.other, status.today);
     }
-    if (folder.GetGroups().empty())
+    if (status.groups.empty())
         out += "\nno history files\n";
     out += "\n";
     static const Glyph s_rgnOrder[] = {GLYPH_COMPRESSED, GLYPH_PLAIN,   GLYPH_BOTH,    GLYPH_TODAY,
@@ -554,129 +494,126 @@ std::string RenderHistoryCalendar(const CHistoryFolder& folder, bool bColour)
     return out + "\n";
 }
 
-std::string RenderHistoryTotals(const CHistoryFolder& folder)
+std::string RenderHistoryTotals(const tarnzip::history::Status& status)
 {
-    const HistoryFolderTotals& totals = folder.GetTotals();
-    std::string days = Count(totals.nDays[HISTORY_DAY_COMPRESSED], "compressed", "compressed") + ", " +
-                       Count(totals.nDays[HISTORY_DAY_PLAIN], "plain", "plain") + ", " +
-                       Count(totals.nDays[HISTORY_DAY_BOTH], "both", "both") + ", " +
-                       Count(totals.nDays[HISTORY_DAY_MISSING], "missing", "missing") + ", " +
-                       Count(totals.nToday, "file of today", "files of today") + "; " +
-                       Count(totals.nDamaged, "damaged", "damaged") + ", " +
-                       Count(totals.nDoubtful, "doubtful", "doubtful");
-    if (totals.nBeforeFirst)
-        days += ", " + std::to_string(totals.nBeforeFirst) + " before their group's first file";
-    std::string out = Wrap("days: ", days + "; " + Count(totals.nOddNames, "odd name", "odd names"), 6);
+    const th::Totals& totals = status.totals;
+    std::string days = Count(totals.compressed_days, "compressed", "compressed") + ", " +
+                       Count(totals.plain_days, "plain", "plain") + ", " + Count(totals.both_days, "both", "both") +
+                       ", " + Count(totals.missing_days, "missing", "missing") + ", " +
+                       Count(totals.today_files, "file of today", "files of today") + "; " +
+                       Count(totals.damaged_days, "damaged", "damaged") + ", " +
+                       Count(totals.doubtful_days, "doubtful", "doubtful");
+    if (totals.before_first_days)
+        days += ", " + std::to_string(totals.before_first_days) + " before their group's first file";
+    std::string out = Wrap("days: ", days + "; " + Count(totals.odd_names, "odd name", "odd names"), 6);
     out += Wrap("bytes: ",
-                std::to_string(totals.nPlainBytes) + " in " +
-                    Count(totals.nPlainFiles, "history file", "history files") + ", " +
-                    std::to_string(totals.nCompressedBytes) + " in " +
-                    Count(totals.nCompressedFiles, "archive", "archives"),
+                std::to_string(totals.plain_bytes) + " in " +
+                    Count(totals.plain_files, "history file", "history files") + ", " +
+                    std::to_string(totals.compressed_bytes) + " in " +
+                    Count(totals.compressed_files, "archive", "archives"),
                 7);
-    if (totals.nShareArchives) {
+    if (totals.share_archives) {
         char sz[160];
         std::snprintf(sz, sizeof sz, "an archive is %.1f%% of its history file (by the headers of %s)",
-                      100 * totals.dArchiveShare, Count(totals.nShareArchives, "archive", "archives").c_str());
+                      100 * totals.archive_share, Count(totals.share_archives, "archive", "archives").c_str());
         out += Wrap("", sz, 2);
     }
-    out += "oldest plain day: " + (totals.bOldestPlain ? IsoDate(totals.oldestPlain) : std::string("none")) + "\n";
-    const HistoryJobForecast& job = folder.GetForecast();
-    if (job.nDays > 0) {
-        std::string text = "tonight's job with --days " + std::to_string(job.nDays) + " compresses " +
-                           Count(job.nFiles, "history file", "history files");
-        if (job.nFiles)
-            text += " (" + std::to_string(job.nBytes) + " bytes, " +
+    out += "oldest plain day: " + (totals.oldest_plain ? IsoDate(*totals.oldest_plain) : std::string("none")) + "\n";
+    const th::Forecast& job = status.forecast;
+    if (job.days > 0) {
+        std::string text = "tonight's job with --days " + std::to_string(job.days) + " compresses " +
+                           Count(job.files, "history file", "history files");
+        if (job.files)
+            text += " (" + std::to_string(job.bytes) + " bytes, " +
                     Glued(IsoDate(job.oldest) + " to " + IsoDate(job.newest)) + ")";
-        if (job.nReplaced)
-            text += "; " + Count(job.nReplaced, "replaces the archive", "replace the archives") + " there";
+        if (job.replaced)
+            text += "; " + Count(job.replaced, "replaces the archive", "replace the archives") + " there";
         out += Wrap("", text, 2);
     }
     out += Wrap("newest archive: ",
-                totals.bNewestArchive ? IsoDate(totals.newestArchive) + " (" + Name(totals.strNewestArchive) + ")"
+                totals.newest_archive ? IsoDate(*totals.newest_archive) + " (" + Name(totals.newest_archive_name) + ")"
                                       : std::string("none"),
                 2);
     return out;
 }
 
-std::string RenderHistoryStatusJson(const CHistoryFolder& folder)
+std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
 {
     typedef Json json;
     json root;
-    root["folder"] = JsonName(TzToUtf8(folder.GetFolder()));
-    root["today"] = IsoDate(folder.GetToday());
-    const int nDays = folder.GetDayCount();
-    root["from"] = DateOrNull(nDays > 0, folder.GetDayDate(0));
-    root["to"] = DateOrNull(nDays > 0, folder.GetDayDate(nDays - 1));
+    root["folder"] = JsonName(status.folder);
+    root["today"] = IsoDate(status.today);
+    root["from"] = DateOrNull(status.first_day);
+    root["to"] = DateOrNull(status.last_day);
     json groups = json::array(), odd = json::array();
-    auto addOdd = [&](const HistoryOddName& name) {
-        odd.push_back({{"name", JsonName(TzToUtf8(name.strName))},
-                       {"group", name.nGroup >= 0 ? json(GroupText(name.nGroup)) : json(nullptr)},
-                       {"reason", OddReasonKey(name.nReason)},
-                       {"bytes", name.nBytes},
-                       {"job_date", DateOrNull(name.bJobDate, name.jobDate)},
-                       {"text", OddReasonText(name, folder.GetToday())}});
+    auto addOdd = [&](const th::OddName& name) {
+        odd.push_back({{"name", JsonName(name.name)},
+                       {"group", name.group >= 0 ? json(GroupText(name.group)) : json(nullptr)},
+                       {"reason", OddReasonKey(name.reason)},
+                       {"bytes", name.size},
+                       {"job_date", DateOrNull(name.job_date)},
+                       {"text", th::odd_text(name, status.today)}});
     };
     // Twenty years of sixteen groups are over 100,000 days: they are
     // written one a line as they come, not held as a document.
     std::string days;
-    for (const HistoryGroupDays& group : folder.GetGroups()) {
-        groups.push_back(GroupText(group.nGroup));
-        for (int i = 0; i < nDays; ++i) {
-            const HistoryDayFiles& day = group.days[i];
-            const std::string reason = DayReason(day, group.nGroup);
-            const json entry = {{"date", IsoDate(folder.GetDayDate(i))},
-                                {"group", GroupText(group.nGroup)},
-                                {"state", g_rgszStateName[day.State()]},
-                                {"today", day.bToday},
-                                {"plain_bytes", day.nPlainBytes},
-                                {"compressed_bytes", day.nCompressedBytes},
-                                {"plain_name", NameOrNull(day.strPlainName)},
-                                {"compressed_name", NameOrNull(day.strCompressedName)},
-                                {"missing", day.IsMissing()},
-                                {"before_first_file", day.bBeforeFirst},
-                                {"damaged", day.IsDamaged()},
-                                {"damage", day.IsDamaged() ? json(DamageKey(day.nArchiveFault)) : json(nullptr)},
-                                {"doubtful", day.IsDoubtful()},
-                                {"doubts", DoubtKeys(day.nPlainDoubts | day.nCompressedDoubts)},
+    for (const th::Group& group : status.groups) {
+        groups.push_back(GroupText(group.group));
+        for (const th::Day& day : group.days) {
+            const std::string reason = th::day_reason(day, group.group);
+            const json entry = {{"date", IsoDate(day.date)},
+                                {"group", GroupText(group.group)},
+                                {"state", g_rgszStateName[(int)day.state]},
+                                {"today", day.today},
+                                {"plain_bytes", day.plain_size},
+                                {"compressed_bytes", day.compressed_size},
+                                {"plain_name", NameOrNull(day.plain_name)},
+                                {"compressed_name", NameOrNull(day.compressed_name)},
+                                {"missing", day.missing()},
+                                {"before_first_file", day.before_first},
+                                {"damaged", day.damaged()},
+                                {"damage", day.damaged() ? json(DamageKey(day.archive_fault)) : json(nullptr)},
+                                {"doubtful", day.doubtful()},
+                                {"doubts", DoubtKeys(day.plain_doubts | day.compressed_doubts)},
                                 {"reason", reason.empty() ? json(nullptr) : json(reason)}};
             days += (days.empty() ? "\n" : ",\n") + JsonDump(entry);
         }
-        for (const HistoryOddName& name : group.odd)
+        for (const th::OddName& name : group.odd)
             addOdd(name);
     }
-    for (const HistoryOddName& name : folder.GetOtherNames())
+    for (const th::OddName& name : status.other)
         addOdd(name);
     root["groups"] = groups;
 
-    const HistoryFolderTotals& totals = folder.GetTotals();
-    json jsonTotals = {{"compressed", totals.nDays[HISTORY_DAY_COMPRESSED]},
-                       {"plain", totals.nDays[HISTORY_DAY_PLAIN]},
-                       {"both", totals.nDays[HISTORY_DAY_BOTH]},
-                       {"missing", totals.nDays[HISTORY_DAY_MISSING]},
-                       {"today", totals.nToday},
-                       {"odd_names", totals.nOddNames},
-                       {"plain_files", totals.nPlainFiles},
-                       {"compressed_files", totals.nCompressedFiles},
-                       {"plain_bytes", totals.nPlainBytes},
-                       {"compressed_bytes", totals.nCompressedBytes},
-                       {"ratio", totals.dRatio > 0 ? json(totals.dRatio) : json(nullptr)},
-                       {"oldest_plain", DateOrNull(totals.bOldestPlain, totals.oldestPlain)}};
-    jsonTotals["newest_archive"] = totals.bNewestArchive ? json({{"date", IsoDate(totals.newestArchive)},
-                                                                 {"name", JsonName(TzToUtf8(totals.strNewestArchive))}})
+    const th::Totals& totals = status.totals;
+    json jsonTotals = {{"compressed", totals.compressed_days},
+                       {"plain", totals.plain_days},
+                       {"both", totals.both_days},
+                       {"missing", totals.missing_days},
+                       {"today", totals.today_files},
+                       {"odd_names", totals.odd_names},
+                       {"plain_files", totals.plain_files},
+                       {"compressed_files", totals.compressed_files},
+                       {"plain_bytes", totals.plain_bytes},
+                       {"compressed_bytes", totals.compressed_bytes},
+                       {"ratio", totals.ratio > 0 ? json(totals.ratio) : json(nullptr)},
+                       {"oldest_plain", DateOrNull(totals.oldest_plain)}};
+    jsonTotals["newest_archive"] = totals.newest_archive ? json({{"date", IsoDate(*totals.newest_archive)},
+                                                                 {"name", JsonName(totals.newest_archive_name)}})
                                                          : json(nullptr);
-    const HistoryJobForecast& job = folder.GetForecast();
-    if (job.nDays > 0)
-        jsonTotals["job"] = {{"days", job.nDays},
-                             {"files", job.nFiles},
-                             {"replaced", job.nReplaced},
-                             {"bytes", job.nBytes},
-                             {"oldest", DateOrNull(job.nFiles > 0, job.oldest)},
-                             {"newest", DateOrNull(job.nFiles > 0, job.newest)}};
-    jsonTotals["damaged"] = totals.nDamaged;
-    jsonTotals["doubtful"] = totals.nDoubtful;
-    jsonTotals["before_first_file"] = totals.nBeforeFirst;
-    jsonTotals["archive_share"] = totals.nShareArchives ? json(totals.dArchiveShare) : json(nullptr);
-    jsonTotals["share_archives"] = totals.nShareArchives;
+    const th::Forecast& job = status.forecast;
+    if (job.days > 0)
+        jsonTotals["job"] = {{"days", job.days},
+                             {"files", job.files},
+                             {"replaced", job.replaced},
+                             {"bytes", job.bytes},
+                             {"oldest", job.files > 0 ? json(IsoDate(job.oldest)) : json(nullptr)},
+                             {"newest", job.files > 0 ? json(IsoDate(job.newest)) : json(nullptr)}};
+    jsonTotals["damaged"] = totals.damaged_days;
+    jsonTotals["doubtful"] = totals.doubtful_days;
+    jsonTotals["before_first_file"] = totals.before_first_days;
+    jsonTotals["archive_share"] = totals.share_archives ? json(totals.archive_share) : json(nullptr);
+    jsonTotals["share_archives"] = totals.share_archives;
     auto field = [](const char* pszKey, const json& value) { return JsonString(pszKey) + ": " + JsonDump(value); };
     std::string out = "{";
     for (const auto& item : root.items())

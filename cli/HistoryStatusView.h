@@ -2,7 +2,7 @@
 // days to look at, the totals, and the same facts as JSON for scripts.
 #pragma once
 
-#include "history/HistoryFolder.h"
+#include <tarnzip/history.h>
 
 #include <string>
 
@@ -10,7 +10,7 @@
 constexpr size_t HISTORY_VIEW_COLUMNS = 80;
 
 // "2015-03-05".
-std::string IsoDate(const HistoryDate& date);
+std::string IsoDate(const tarnzip::history::Date& date);
 // "0A".
 std::string GroupText(int nGroup);
 
@@ -22,11 +22,11 @@ std::string GroupText(int nGroup);
 // days by date (runs as ranges), each damaged and doubtful day with its
 // name and why, and the group's odd names; then the legend. With bColour,
 // ANSI colours mark the glyphs.
-std::string RenderHistoryCalendar(const CHistoryFolder& folder, bool bColour);
+std::string RenderHistoryCalendar(const tarnzip::history::Status& status, bool bColour);
 // The days of each state, the bytes, the archives' share of their history
 // files, the oldest plain day, what the compression job would take (when
 // asked) and the newest archive.
-std::string RenderHistoryTotals(const CHistoryFolder& folder);
+std::string RenderHistoryTotals(const tarnzip::history::Status& status);
 // An object with "days" (one per day and group of the range), "odd_names"
 // and "totals"; names are written as JsonString writes them.
-std::string RenderHistoryStatusJson(const CHistoryFolder& folder);
+std::string RenderHistoryStatusJson(const tarnzip::history::Status& status);

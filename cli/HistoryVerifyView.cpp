@@ -3,7 +3,6 @@
 #include "cli/HistoryStatusView.h"
 #include "cli/ToolJson.h"
 #include "cli/ToolOutput.h"
-#include "platform/File.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,52 +12,28 @@ namespace {
 
 typedef nlohmann::ordered_json Json;
 
-const char* const g_rgszOutcome[HISTORY_VERIFY_OUTCOMES] = {"whole",      "damaged",    "stale",
-                                                            "unreadable", "holds more", "not a file"};
+namespace th = tarnzip::history;
 
-std::string ProblemText(const HistoryVerifyItem& item)
-{
-    switch (item.nOutcome) {
-    case HISTORY_VERIFY_WHOLE:
-        return "";
-    case HISTORY_VERIFY_DAMAGED:
-        return CheckText(item.check);
-    case HISTORY_VERIFY_MORE:
-        return "holds " + std::to_string(item.check.m_nDataBytes) + " bytes of data, " + TzToUtf8(item.strPlain) +
-               " only its first " + std::to_string(item.nPlainBytes) + ": the history file was cut or replaced";
-    case HISTORY_VERIFY_NOT_FILE:
-        return item.nKind == TZ_FILE_LINK ? "a link, not followed"
-                                          : "not a regular file (a pipe or device); not opened";
-    case HISTORY_VERIFY_STALE:
-        if (item.check.m_nDataBytes != item.nPlainBytes)
-            return "holds " + std::to_string(item.check.m_nDataBytes) + " bytes of data, " + TzToUtf8(item.strPlain) +
-                   " " + std::to_string(item.nPlainBytes) + ": made before the history file last changed";
-        return "differs from " + TzToUtf8(item.strPlain) + " from byte " + std::to_string(item.nDifferAt) +
-               " on: made before the history file last changed";
-    case HISTORY_VERIFY_UNREADABLE:
-        // The archive's own test says why it could not be read.
-        if (item.check.m_nVerdict == CONTAINER_UNREADABLE || item.check.m_nVerdict == CONTAINER_NO_MEMORY)
-            return TzToUtf8(item.strPath) + ": " + CheckText(item.check);
-        return TzToUtf8(item.strPath) + ": " + TzOsErrorText(item.lOsError);
-    }
-    return "";
-}
+constexpr size_t VERIFY_STATES = th::VerifyResult::not_file + 1;
+
+const char* const g_rgszOutcome[VERIFY_STATES] = {"whole",      "damaged",    "stale",
+                                                  "unreadable", "holds more", "not a file"};
 
 struct VerifyCounts {
-    size_t nOutcome[HISTORY_VERIFY_OUTCOMES] = {};
+    size_t nOutcome[VERIFY_STATES] = {};
     size_t nWithPlain = 0;
     uint64_t nBytes = 0;
 };
 
-VerifyCounts CountItems(const std::vector<HistoryVerifyItem>& items)
+VerifyCounts CountItems(const std::vector<th::VerifyResult>& items)
 {
     VerifyCounts counts;
-    for (const HistoryVerifyItem& item : items) {
-        ++counts.nOutcome[item.nOutcome];
-        counts.nBytes += item.nArchiveBytes;
-        if (!item.strPlain.empty()) {
+    for (const th::VerifyResult& item : items) {
+        ++counts.nOutcome[item.state];
+        counts.nBytes += item.archive_size;
+        if (!item.plain.empty()) {
             ++counts.nWithPlain;
-            counts.nBytes += item.nPlainBytes;
+            counts.nBytes += item.plain_size;
         }
     }
     return counts;
@@ -66,30 +41,31 @@ VerifyCounts CountItems(const std::vector<HistoryVerifyItem>& items)
 
 } // namespace
 
-std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items, VerifyDetail nDetail, double dSeconds)
+std::string RenderVerifyReport(const std::vector<tarnzip::history::VerifyResult>& items, VerifyDetail nDetail,
+                               double dSeconds)
 {
     std::string out;
-    for (const HistoryVerifyItem& item : items) {
-        std::string outcome = g_rgszOutcome[item.nOutcome];
+    for (const th::VerifyResult& item : items) {
+        std::string outcome = g_rgszOutcome[item.state];
         outcome.resize(10, ' ');
-        if (item.nOutcome != HISTORY_VERIFY_WHOLE)
-            out += outcome + " " + TzToUtf8(item.strArchive) + ": " + ProblemText(item) + "\n";
+        if (item.state != th::VerifyResult::whole)
+            out += outcome + " " + item.archive + ": " + th::verify_detail(item) + "\n";
         else if (nDetail == VERIFY_EVERY_ARCHIVE)
-            out += outcome + " " + TzToUtf8(item.strArchive) + ": " + std::to_string(item.check.m_nDataBytes) +
-                   " bytes of data in " + std::to_string(item.nArchiveBytes) + " bytes" +
-                   (item.strPlain.empty() ? "" : ", the same as " + TzToUtf8(item.strPlain)) + "\n";
+            out += outcome + " " + item.archive + ": " + std::to_string(item.check.data_read) + " bytes of data in " +
+                   std::to_string(item.archive_size) + " bytes" +
+                   (item.plain.empty() ? "" : ", the same as " + item.plain) + "\n";
     }
     if (nDetail == VERIFY_PROBLEMS)
         return out;
     const VerifyCounts counts = CountItems(items);
     out += std::to_string(items.size()) + (items.size() == 1 ? " archive" : " archives") + " tested, " +
            std::to_string(counts.nWithPlain) +
-           " beside their history file: " + std::to_string(counts.nOutcome[HISTORY_VERIFY_WHOLE]) + " whole, " +
-           std::to_string(counts.nOutcome[HISTORY_VERIFY_DAMAGED]) + " damaged, " +
-           std::to_string(counts.nOutcome[HISTORY_VERIFY_STALE]) + " stale, " +
-           std::to_string(counts.nOutcome[HISTORY_VERIFY_UNREADABLE]) + " unreadable, " +
-           std::to_string(counts.nOutcome[HISTORY_VERIFY_MORE]) + " holding more, " +
-           std::to_string(counts.nOutcome[HISTORY_VERIFY_NOT_FILE]) + " not files\n";
+           " beside their history file: " + std::to_string(counts.nOutcome[th::VerifyResult::whole]) + " whole, " +
+           std::to_string(counts.nOutcome[th::VerifyResult::damaged]) + " damaged, " +
+           std::to_string(counts.nOutcome[th::VerifyResult::stale]) + " stale, " +
+           std::to_string(counts.nOutcome[th::VerifyResult::unreadable]) + " unreadable, " +
+           std::to_string(counts.nOutcome[th::VerifyResult::holds_more]) + " holding more, " +
+           std::to_string(counts.nOutcome[th::VerifyResult::not_file]) + " not files\n";
     if (nDetail == VERIFY_EVERY_ARCHIVE) {
         char sz[96];
         std::snprintf(sz, sizeof sz, "%llu bytes read in %.2f s, %.1f MB/s\n", (unsigned long long)counts.nBytes,
@@ -99,17 +75,17 @@ std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items, Veri
     return out;
 }
 
-std::string RenderVerifyJson(const std::vector<HistoryVerifyItem>& items)
+std::string RenderVerifyJson(const std::vector<tarnzip::history::VerifyResult>& items)
 {
     Json archives = Json::array();
-    for (const HistoryVerifyItem& item : items) {
+    for (const th::VerifyResult& item : items) {
         Json entry = {{"date", IsoDate(item.date)},
-                      {"group", GroupText(item.nGroup)},
-                      {"archive", JsonName(TzToUtf8(item.strArchive))},
-                      {"plain", item.strPlain.empty() ? Json(nullptr) : JsonName(TzToUtf8(item.strPlain))},
-                      {"result", g_rgszOutcome[item.nOutcome]}};
-        if (item.nOutcome != HISTORY_VERIFY_WHOLE)
-            entry["detail"] = ProblemText(item);
+                      {"group", GroupText(item.group)},
+                      {"archive", JsonName(item.archive)},
+                      {"plain", item.plain.empty() ? Json(nullptr) : JsonName(item.plain)},
+                      {"result", g_rgszOutcome[item.state]}};
+        if (item.state != th::VerifyResult::whole)
+            entry["detail"] = th::verify_detail(item);
         archives.push_back(entry);
     }
     const VerifyCounts counts = CountItems(items);
@@ -117,12 +93,12 @@ std::string RenderVerifyJson(const std::vector<HistoryVerifyItem>& items)
                  {"totals",
                   {{"tested", items.size()},
                    {"with_plain", counts.nWithPlain},
-                   {"whole", counts.nOutcome[HISTORY_VERIFY_WHOLE]},
-                   {"damaged", counts.nOutcome[HISTORY_VERIFY_DAMAGED]},
-                   {"stale", counts.nOutcome[HISTORY_VERIFY_STALE]},
-                   {"unreadable", counts.nOutcome[HISTORY_VERIFY_UNREADABLE]},
-                   {"holds_more", counts.nOutcome[HISTORY_VERIFY_MORE]},
-                   {"not_file", counts.nOutcome[HISTORY_VERIFY_NOT_FILE]},
+                   {"whole", counts.nOutcome[th::VerifyResult::whole]},
+                   {"damaged", counts.nOutcome[th::VerifyResult::damaged]},
+                   {"stale", counts.nOutcome[th::VerifyResult::stale]},
+                   {"unreadable", counts.nOutcome[th::VerifyResult::unreadable]},
+                   {"holds_more", counts.nOutcome[th::VerifyResult::holds_more]},
+                   {"not_file", counts.nOutcome[th::VerifyResult::not_file]},
                    {"bytes", counts.nBytes}}}};
     return JsonDump(root, 2) + "\n";
 }

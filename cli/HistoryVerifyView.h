@@ -1,7 +1,7 @@
 // The text and JSON of "tarnzip history verify".
 #pragma once
 
-#include "history/HistoryVerify.h"
+#include <tarnzip/history.h>
 
 #include <string>
 
@@ -11,7 +11,7 @@ enum VerifyDetail {
     VERIFY_EVERY_ARCHIVE,        // a line per archive, the summary, and the bytes read in dSeconds (-v)
 };
 
-std::string RenderVerifyReport(const std::vector<HistoryVerifyItem>& items,
+std::string RenderVerifyReport(const std::vector<tarnzip::history::VerifyResult>& items,
                                VerifyDetail nDetail = VERIFY_PROBLEMS_AND_SUMMARY, double dSeconds = 0);
 // An object with "archives" (one per archive tested) and "totals".
-std::string RenderVerifyJson(const std::vector<HistoryVerifyItem>& items);
+std::string RenderVerifyJson(const std::vector<tarnzip::history::VerifyResult>& items);

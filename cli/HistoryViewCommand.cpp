@@ -11,6 +11,9 @@
 #include "platform/Console.h"
 #include "platform/System.h"
 
+#include <tarnzip/history.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,34 +89,21 @@ int64_t StatusNow()
 {
     const char* pszNow = std::getenv("TARNZIP_TEST_NOW");
     if (!pszNow || !*pszNow)
-        return HISTORY_NOW_CLOCK;
+        return tarnzip::history::NOW;
     char* pszEnd = nullptr;
     const long long nNow = std::strtoll(pszNow, &pszEnd, 10);
-    return *pszEnd ? HISTORY_NOW_CLOCK : (int64_t)nNow;
+    return *pszEnd ? tarnzip::history::NOW : (int64_t)nNow;
 }
 
-const char* ScanProblem(HistoryScanResult nResult)
+// What the tool says of a query the library refuses: the group and days
+// are checked before the date, as the library checks them.
+std::string QueryProblem(const tarnzip::history::Query& query)
 {
-    switch (nResult) {
-    case HISTORY_SCAN_OK:
-        return "";
-    case HISTORY_SCAN_FOLDER:
-        return "the folder cannot be read";
-    case HISTORY_SCAN_GROUP:
+    if (query.group > 255)
         return "--group must be 0 to 255";
-    case HISTORY_SCAN_DATE:
-        return "--from holds no valid date (YYYY-MM-DD or MM/DD/YYYY)";
-    case HISTORY_SCAN_DAYS:
+    if (!query.from.empty() && query.days < 1)
         return "--days must be at least 1";
-    }
-    return "";
-}
-
-// Files done of all files, from whichever thread finished one; the
-// verification calls one at a time.
-void OnVerifyProgress(size_t nDone, size_t nTotal, uint64_t nBytes, void* pContext)
-{
-    static_cast<CProgressLine*>(pContext)->UpdateFiles((unsigned)nDone, (unsigned)nTotal, nBytes);
+    return "--from holds no valid date (YYYY-MM-DD or MM/DD/YYYY)";
 }
 
 } // namespace
@@ -134,59 +124,78 @@ int RunHistoryViewCommand(const ToolArgs& args)
     if (bVerify && bDays && !bFrom)
         return view.UsageError("--days needs --from");
 
-    const TzString folder = TzFromUtf8(view.m_folder);
-    const TzString from = TzFromUtf8(view.m_from);
-    HistoryFolderOptions options;
-    options.nGroup = view.m_nGroup;
-    options.nNow = StatusNow();
+    tarnzip::history::Query query;
+    query.group = view.m_nGroup;
+    query.now = StatusNow();
     if (bFrom) {
-        options.pszFrom = from.c_str();
-        options.nRangeDays = view.m_nDays;
+        query.from = view.m_from;
+        query.days = view.m_nDays;
     } else {
-        options.nJobDays = view.m_nDays;
+        query.forecast_days = view.m_nDays;
     }
-    CHistoryFolder history;
-    const HistoryScanResult nScan = history.Scan(folder.c_str(), options);
-    if (nScan == HISTORY_SCAN_FOLDER) {
-        ToolError(DisplayName(view.m_folder) + ": " + ScanProblem(nScan));
-        return TOOL_EXIT_USAGE;
-    }
-    if (nScan != HISTORY_SCAN_OK)
-        return view.UsageError(ScanProblem(nScan));
+    // The folder is read as the library reads it; a refusal is told in the
+    // tool's words.
+    auto refused = [&](const tarnzip::Error& error) {
+        if (error.kind() == tarnzip::ErrorKind::open_source) {
+            ToolError(DisplayName(view.m_folder) + ": the folder cannot be read");
+            return TOOL_EXIT_USAGE;
+        }
+        if (error.kind() == tarnzip::ErrorKind::invalid_argument)
+            return view.UsageError(QueryProblem(query));
+        ToolError(error.what());
+        return TOOL_EXIT_FAILED;
+    };
 
     if (!bVerify) {
+        tarnzip::history::Status status;
+        try {
+            status = tarnzip::history::status(std::filesystem::u8path(view.m_folder), query);
+        } catch (const tarnzip::Error& error) {
+            return refused(error);
+        }
         if (view.m_bJson) {
-            std::fputs(RenderHistoryStatusJson(history).c_str(), stdout);
+            std::fputs(RenderHistoryStatusJson(status).c_str(), stdout);
         } else {
             if (!view.m_bQuiet) {
                 const char* pszNoColour = std::getenv("NO_COLOR");
                 const bool bColour = !(pszNoColour && *pszNoColour) && TzEnableTerminalColour(stdout);
-                std::fputs(RenderHistoryCalendar(history, bColour).c_str(), stdout);
+                std::fputs(RenderHistoryCalendar(status, bColour).c_str(), stdout);
                 std::fputs("\n", stdout);
             }
-            std::fputs(RenderHistoryTotals(history).c_str(), stdout);
+            std::fputs(RenderHistoryTotals(status).c_str(), stdout);
         }
         return TOOL_EXIT_OK;
     }
 
-    std::vector<HistoryVerifyItem> items = PlanHistoryVerify(history, folder.c_str());
-    HistoryVerifyOptions verify;
-    verify.nJobs = (UINT)view.m_nJobs;
+    tarnzip::Options options;
+    options.threads = (unsigned)view.m_nJobs;
     CProgressLine line(view.m_bQuiet ? PROGRESS_NEVER : view.m_bProgress ? PROGRESS_ALWAYS : PROGRESS_AUTO);
     line.Start("history verify", 0);
-    verify.pfnProgress = OnVerifyProgress;
-    verify.pProgressContext = &line;
+    // Files done of all files, from whichever thread finished one; the
+    // verification calls one at a time.
+    const auto onProgress = [&line](size_t nDone, size_t nFiles, std::uint64_t nBytes) {
+        line.UpdateFiles((unsigned)nDone, (unsigned)nFiles, nBytes);
+    };
+    std::vector<tarnzip::history::VerifyResult> results;
     const auto start = std::chrono::steady_clock::now();
-    const size_t nProblems = RunHistoryVerify(folder.c_str(), items, verify);
+    try {
+        results = tarnzip::history::verify(std::filesystem::u8path(view.m_folder), query, options, {}, onProgress);
+    } catch (const tarnzip::Error& error) {
+        line.Finish();
+        return refused(error);
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     line.Finish();
     if (view.m_bJson) {
-        std::fputs(RenderVerifyJson(items).c_str(), stdout);
+        std::fputs(RenderVerifyJson(results).c_str(), stdout);
     } else {
         const VerifyDetail nDetail = view.m_bQuiet     ? VERIFY_PROBLEMS
                                      : view.m_bVerbose ? VERIFY_EVERY_ARCHIVE
                                                        : VERIFY_PROBLEMS_AND_SUMMARY;
-        std::fputs(RenderVerifyReport(items, nDetail, elapsed.count()).c_str(), stdout);
+        std::fputs(RenderVerifyReport(results, nDetail, elapsed.count()).c_str(), stdout);
     }
-    return nProblems ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;
+    const bool bProblems = std::any_of(results.begin(), results.end(), [](const tarnzip::history::VerifyResult& r) {
+        return r.state != tarnzip::history::VerifyResult::whole;
+    });
+    return bProblems ? TOOL_EXIT_FAILED : TOOL_EXIT_OK;
 }

@@ -215,6 +215,22 @@ py::dict OddDict(const th::OddName& name)
     return values;
 }
 
+// An odd name's text for the day given as (year, month, day); values as
+// OddDict gives them, the name as bytes.
+py::str OddText(const py::bytes& name, const std::string& reason, const py::object& jobDate, const py::tuple& today)
+{
+    th::OddName odd;
+    odd.name = name;
+    for (int n = 0; n <= (int)th::OddReason::ahead; ++n)
+        if (reason == OddReasonName((th::OddReason)n))
+            odd.reason = (th::OddReason)n;
+    if (!jobDate.is_none()) {
+        const py::tuple date = jobDate.cast<py::tuple>();
+        odd.job_date = th::Date {date[0].cast<int>(), date[1].cast<int>(), date[2].cast<int>()};
+    }
+    return MessageText(th::odd_text(odd, {today[0].cast<int>(), today[1].cast<int>(), today[2].cast<int>()}));
+}
+
 py::dict StatusDict(const th::Status& status)
 {
     py::dict values;
@@ -237,6 +253,7 @@ py::dict StatusDict(const th::Status& status)
             entry["archive_payload_size"] = day.archive_payload_size;
             entry["plain_doubts"] = day.plain_doubts;
             entry["compressed_doubts"] = day.compressed_doubts;
+            entry["reason"] = MessageText(th::day_reason(day, group.group));
             days.append(entry);
         }
         for (const th::OddName& name : group.odd)
@@ -305,6 +322,7 @@ py::dict VerifyDict(const th::VerifyResult& result)
     values["os_error"] = result.os_error;
     values["os_error_text"] = MessageText(result.os_error_text);
     values["link"] = result.link;
+    values["detail"] = NameText(th::verify_detail(result));
     return values;
 }
 
@@ -405,6 +423,7 @@ void DefineHistory(py::module_& module)
 {
     module.def("history_status", &Status, py::arg("folder"), py::arg("query"));
     module.def("history_verify", &Verify, py::arg("folder"), py::arg("query"), py::arg("options"), py::arg("on_file"));
+    module.def("history_odd_text", &OddText, py::arg("name"), py::arg("reason"), py::arg("job_date"), py::arg("today"));
     module.def("history_plan", &Plan, py::arg("folder"), py::arg("job"), py::arg("compress"));
     module.def("history_compress_aged", &RunJob<&th::compress_aged>, py::arg("folder"), py::arg("job"),
                py::arg("options"), py::arg("on_file"));

@@ -148,6 +148,10 @@ struct Day {
     std::uint64_t archive_payload_size = 0; // the header's payload size, when it was read
     unsigned plain_doubts = 0;              // NameDoubt flags of each name
     unsigned compressed_doubts = 0;
+    // Neither file, from the group's first file on.
+    bool missing() const { return state == DayState::missing && !before_first; }
+    bool damaged() const { return archive_fault != ArchiveFault::none; }
+    bool doubtful() const { return (plain_doubts | compressed_doubts) != 0; }
 };
 
 enum class OddReason { no_date, no_such_day, no_group, extension_case, same_day, tomorrow, ahead };
@@ -163,7 +167,8 @@ struct OddName {
 
 struct Group {
     int group = 0;
-    std::vector<Day> days; // one per day of the range
+    std::optional<Date> first_file; // the day of its oldest file the jobs date, in the range or not
+    std::vector<Day> days;          // one per day of the range
     std::vector<OddName> odd;
 };
 
@@ -245,8 +250,35 @@ struct VerifyResult {
 // returned, from whichever thread finished it, one call at a time.
 // Options::stop ends the verification before its next file
 // (ErrorKind::stopped).
+// on_progress, when given, hears the files done (in any order) of the files
+// to test and the bytes read, one call at a time.
+using VerifyProgressFn = std::function<void(std::size_t done, std::size_t files, std::uint64_t bytes)>;
+
 TARNZIP_API std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Query& query = {},
                                              const Options& options = {},
-                                             const std::function<void(const VerifyResult&)>& on_file = {});
+                                             const std::function<void(const VerifyResult&)>& on_file = {},
+                                             const VerifyProgressFn& on_progress = {});
+
+// ---- The texts the tool shows, in its words ----
+
+// What is wrong with a damaged day's archive ("no container header"); empty
+// for a day whose archive is sound.
+TARNZIP_API std::string fault_text(const Day& day);
+
+// Why a name with the NameDoubt flags doubts is doubtful, the reasons
+// joined by "; ". plain: the name is a history file's (else an archive's);
+// group: the name's. An empty name says it for a run of days.
+TARNZIP_API std::string doubt_text(unsigned doubts, const std::string& name, bool plain, int group);
+
+// Why a day of group is listed: its fault, its names' doubts, or
+// "missing"; empty for a day in order.
+TARNZIP_API std::string day_reason(const Day& day, int group);
+
+// Why a name is odd; today: the status's.
+TARNZIP_API std::string odd_text(const OddName& name, const Date& today);
+
+// Why an archive is not whole ("differs from 0A150302.hst from byte 100
+// on: ..."); empty when it is.
+TARNZIP_API std::string verify_detail(const VerifyResult& result);
 
 } // namespace tarnzip::history

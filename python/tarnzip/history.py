@@ -136,6 +136,8 @@ class Day:
     #: ``"dated_ahead"``.
     plain_doubts: _typing.Tuple[str, ...]
     compressed_doubts: _typing.Tuple[str, ...]
+    #: The library's text of the day (see ``reason``).
+    _reason: str = _dataclasses.field(default="", repr=False, compare=False)
 
     @property
     def missing(self):
@@ -156,17 +158,7 @@ class Day:
     def reason(self):
         """What the day's files lack, as the tool says it; ``None`` for a
         day in order."""
-        parts = []
-        if self.damaged:
-            parts.append(_DAMAGE_TEXT[self.damage].format(
-                payload=self.archive_payload_size, held=self.compressed_size - 16))
-        if self.compressed_doubts:
-            parts.append(_doubt_text(self.compressed_doubts, self.compressed_name, False, self.group))
-        if self.plain_doubts:
-            parts.append(_doubt_text(self.plain_doubts, self.plain_name, True, self.group))
-        if not parts and self.missing:
-            parts.append("missing")
-        return "; ".join(parts) or None
+        return self._reason or None
 
     def to_dict(self):
         """The day as an entry of the tool's status JSON ("days")."""
@@ -206,15 +198,9 @@ class OddName:
 
     def text(self, today):
         """Why, as the tool says it (*today*: the status's)."""
-        job = _iso(self.job_date) or ""
-        if self.reason is OddReason.EXTENSION_CASE:
-            return ("the extension is not exactly " + ('".hst"' if self.name[-1:].lower() == "t" else '".hsz"')
-                    + ": the jobs leave it alone")
-        if self.reason is OddReason.AHEAD:
-            if self.job_date is not None and self.job_date > today:
-                return f"dated ahead: the jobs take it for {job}, still ahead, and leave it until then"
-            return f"dated ahead: the jobs take it for {job}, outside the range shown"
-        return _ODD_TEXT[self.reason].format(job=job)
+        job = None if self.job_date is None else tuple(self.job_date.timetuple()[:3])
+        return _tarnzip.history_odd_text(self.name.encode("utf-8", "surrogateescape"), self.reason.value, job,
+                                         tuple(today.timetuple()[:3]))
 
     def to_dict(self, today=None):
         """The name as an entry of the tool's status JSON ("odd_names");
@@ -224,57 +210,11 @@ class OddName:
                 "text": None if today is None else self.text(today)}
 
 
-_ODD_TEXT = {
-    OddReason.NO_DATE: "no valid date in the name",
-    OddReason.NO_SUCH_DAY: "a day past the end of its month; the compression job takes it for {job}",
-    OddReason.NO_GROUP: "no group in the name (two hex digits)",
-    OddReason.SAME_DAY: "a second name for the same group and day",
-    OddReason.TOMORROW: "dated tomorrow: the host may be writing it, and the jobs leave it alone",
-}
-_DAMAGE_TEXT = {
-    "header_cut": "the file ends inside its 16-byte header",
-    "header_zero": "the header's sizes are 0: its writer never finished it",
-    "not_container": "no container header",
-    "payload_short": "the header names {payload} payload bytes, the file holds {held}",
-    "payload_long": "the header names {payload} payload bytes, the file holds {held}",
-    "unreadable": "the file cannot be read",
-}
 _DOUBT_KEYS = ("name_length", "lower_case", "date_digits", "dated_ahead")
 
 
 def _doubts(flags):
     return tuple(key for bit, key in enumerate(_DOUBT_KEYS) if flags & (1 << bit))
-
-
-def _name_date(name):
-    """The date a name's digits say, as the jobs read them."""
-    def digits(at):
-        value = 0
-        for ch in name[at:at + 2]:
-            if not ch.isdigit() or not ch.isascii():
-                break
-            value = value * 10 + int(ch)
-        return value
-
-    year = digits(2)
-    year += 1900 if year < 100 else 0
-    year += 100 if year < 1970 else 0
-    return "%04d-%02d-%02d" % (year, digits(4), digits(6))
-
-
-def _doubt_text(doubts, name, plain, group):
-    parts = []
-    if "name_length" in doubts:
-        parts.append(f"not 12 characters: a job with --group {_group_text(group)} takes it, one for every group "
-                     "may pass it by" if plain else "not 12 characters: no day's search of the expansion job finds it")
-    if "lower_case" in doubts:
-        parts.append("the group in lower case")
-    if "date_digits" in doubts:
-        parts.append("the date is not six digits (the jobs read its leading digits)")
-    if "dated_ahead" in doubts:
-        parts.append(f"dated {_name_date(name)}, ahead of today: the jobs take it for a year earlier" if name
-                     else "dated ahead of today: the jobs take each for a year earlier")
-    return "; ".join(parts)
 
 
 @_dataclasses.dataclass(frozen=True)
@@ -631,7 +571,7 @@ def _day(group, values):
     return Day(_date(values["date"]), group, DayState(values["state"]), values["today"], values["plain_size"],
                values["compressed_size"], values["plain_name"] or None, values["compressed_name"] or None,
                values["before_first"], values["archive_fault"], values["archive_payload_size"],
-               _doubts(values["plain_doubts"]), _doubts(values["compressed_doubts"]))
+               _doubts(values["plain_doubts"]), _doubts(values["compressed_doubts"]), values["reason"])
 
 
 def _odd(values):
@@ -673,33 +613,11 @@ def _status(values):
     )
 
 
-def _verify_detail(values, check):
-    state = values["state"]
-    if state == "damaged":
-        return check.reason
-    if state == "holds more":
-        return (f"holds {check.data_read} bytes of data, {values['plain']} only its first {values['plain_size']}: "
-                "the history file was cut or replaced")
-    if state == "not a file":
-        return "a link, not followed" if values["link"] else "not a regular file (a pipe or device); not opened"
-    if state == "stale":
-        if check.data_read != values["plain_size"]:
-            return (f"holds {check.data_read} bytes of data, {values['plain']} {values['plain_size']}: "
-                    "made before the history file last changed")
-        return (f"differs from {values['plain']} from byte {values['differ_at']} on: "
-                "made before the history file last changed")
-    if state == "unreadable":
-        if check.verdict in ("unreadable", "no_memory"):
-            return f"{values['path']}: {check.reason}"
-        return f"{values['path']}: {values['os_error_text']}"
-    return ""
-
-
 def _verify_result(values):
     check = _check_result(values["check"])
     return VerifyResult(VerifyState(values["state"]), values["group"], _date(values["date"]), values["archive"],
                         values["plain"] or None, values["archive_size"], values["plain_size"], check,
-                        values["differ_at"], _verify_detail(values, check))
+                        values["differ_at"], values["detail"])
 
 
 def _file_result(values):

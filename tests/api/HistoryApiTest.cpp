@@ -168,4 +168,173 @@ TEST_F(HistoryApiTest, StatusAndVerifyTellTheFolder)
     }
 }
 
+TEST_F(HistoryApiTest, ARangeAfterTheFirstFileNamesItAndVerifyTellsFilesDone)
+{
+    tarnzip::history::compress_aged(folder.Path(), Aged(30));
+    const TzDateTime first = DaysBefore(m_nNow, 40), from = DaysBefore(m_nNow, 38);
+    tarnzip::history::Query query;
+    query.now = m_nNow;
+    char szFrom[16];
+    std::snprintf(szFrom, sizeof szFrom, "%02d/%02d/%04d", from.nMonth, from.nDay, from.nYear);
+    query.from = szFrom;
+    query.days = 5;
+    const tarnzip::history::Status status = tarnzip::history::status(folder.Path(), query);
+    ASSERT_EQ(status.groups.size(), 1u);
+    const tarnzip::history::Date firstDay {first.nYear, first.nMonth, first.nDay};
+    EXPECT_EQ(status.groups[0].first_file, std::optional<tarnzip::history::Date>(firstDay));
+    // The range's first day has no file and lies after the group's first.
+    EXPECT_TRUE(status.groups[0].days[0].missing());
+    EXPECT_FALSE(status.groups[0].days[0].before_first);
+
+    // Two archives in the whole folder: the progress hears each done, of two.
+    std::vector<std::pair<size_t, size_t>> heard;
+    std::uint64_t nBytes = 0;
+    tarnzip::Options options;
+    options.threads = 2;
+    const auto results = tarnzip::history::verify(folder.Path(), {}, options, {},
+                                                  [&](size_t nDone, size_t nFiles, std::uint64_t nRead) {
+                                                      heard.emplace_back(nDone, nFiles);
+                                                      nBytes = nRead;
+                                                  });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(heard, (std::vector<std::pair<size_t, size_t>> {{1, 2}, {2, 2}}));
+    EXPECT_EQ(nBytes, results[0].archive_size + results[1].archive_size);
+}
+
+// An archive's name that is a link to nothing (which the folder's listing
+// leaves out) is told, not opened nor passed over.
+TEST_F(HistoryApiTest, VerifyTellsAnArchiveNameThatIsALinkToNothing)
+{
+    const std::string linked = m_names[1].substr(0, 8) + ".hsz";
+    std::error_code error;
+    std::filesystem::create_symlink("nowhere", std::filesystem::u8path(folder / linked), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    tarnzip::history::Query query;
+    query.now = m_nNow;
+    const auto results = tarnzip::history::verify(folder.Path(), query);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].archive, linked);
+    EXPECT_EQ(results[0].state, tarnzip::history::VerifyResult::not_file);
+    EXPECT_TRUE(results[0].link);
+}
+
+// The texts every front end shows, one case per way a text is made.
+TEST(HistoryTextTest, FaultsDoubtsAndDays)
+{
+    using namespace tarnzip::history;
+    Day cut;
+    cut.state = DayState::compressed;
+    cut.compressed_name = "0A150301.hsz";
+    cut.archive_fault = ArchiveFault::payload_short;
+    cut.archive_payload_size = 500;
+    cut.compressed_size = 116;
+    Day zero = cut;
+    zero.archive_fault = ArchiveFault::header_zero;
+    Day gap;
+    Day beforeFirst;
+    beforeFirst.before_first = true;
+    Day doubtful;
+    doubtful.state = DayState::both;
+    doubtful.plain_name = "0a150301.hst";
+    doubtful.plain_doubts = doubt_lower_case;
+    doubtful.compressed_name = "0A160301X.hsz";
+    doubtful.compressed_doubts = doubt_name_length | doubt_dated_ahead;
+    struct {
+        const Day& day;
+        const char* pszFault;
+        const char* pszReason;
+    } const cases[] = {
+        {cut, "the header names 500 payload bytes, the file holds 100",
+         "the header names 500 payload bytes, the file holds 100"},
+        {zero, "the header's sizes are 0: its writer never finished it",
+         "the header's sizes are 0: its writer never finished it"},
+        {gap, "", "missing"},
+        {beforeFirst, "", ""},
+        {doubtful, "",
+         "not 12 characters: no day's search of the expansion job finds it; dated 2016-03-01, ahead of today: the "
+         "jobs take it for a year earlier; the group in lower case"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszReason);
+        EXPECT_EQ(fault_text(c.day), c.pszFault);
+        EXPECT_EQ(day_reason(c.day, 0x0A), c.pszReason);
+    }
+    // A history file's name of another length, and a run of days without a name.
+    EXPECT_EQ(doubt_text(doubt_name_length | doubt_date_digits, "0B1503.hst", true, 0x0B),
+              "not 12 characters: a job with --group 0B takes it, one for every group may pass it by; the date is "
+              "not six digits (the jobs read its leading digits)");
+    EXPECT_EQ(doubt_text(doubt_dated_ahead, "", false, 0x0A),
+              "dated ahead of today: the jobs take each for a year earlier");
+}
+
+TEST(HistoryTextTest, OddNamesAndVerifyProblems)
+{
+    using namespace tarnzip::history;
+    const Date today {2015, 3, 18};
+    struct {
+        OddName name;
+        const char* pszText;
+    } const odd[] = {
+        {{"0A150231.hst", 0x0A, OddReason::no_such_day, 1, Date {2015, 3, 3}, 0},
+         "a day past the end of its month; the compression job takes it for 2015-03-03"},
+        {{"0B150314.HST", 0x0B, OddReason::extension_case, 1, {}, 0},
+         "the extension is not exactly \".hst\": the jobs leave it alone"},
+        {{"0B150314.hsZ", 0x0B, OddReason::extension_case, 1, {}, 0},
+         "the extension is not exactly \".hsz\": the jobs leave it alone"},
+        {{"0A150320.hst", 0x0A, OddReason::ahead, 1, Date {2015, 3, 20}, 0},
+         "dated ahead: the jobs take it for 2015-03-20, still ahead, and leave it until then"},
+        {{"0A160301.hst", 0x0A, OddReason::ahead, 1, Date {2015, 3, 1}, 0},
+         "dated ahead: the jobs take it for 2015-03-01, outside the range shown"},
+    };
+    for (const auto& c : odd)
+        EXPECT_EQ(odd_text(c.name, today), c.pszText) << c.name.name;
+
+    VerifyResult stale;
+    stale.state = VerifyResult::stale;
+    stale.plain = "0A150302.hst";
+    stale.plain_size = 50;
+    stale.check.data_read = 50;
+    stale.differ_at = 7;
+    VerifyResult shorter = stale;
+    shorter.check.data_read = 40;
+    VerifyResult more = shorter;
+    more.state = VerifyResult::holds_more;
+    more.check.data_read = 60;
+    VerifyResult link;
+    link.state = VerifyResult::not_file;
+    link.link = true;
+    VerifyResult pipe;
+    pipe.state = VerifyResult::not_file;
+    VerifyResult damaged;
+    damaged.state = VerifyResult::damaged;
+    damaged.check.reason = "ends 12 bytes early";
+    VerifyResult opened;
+    opened.state = VerifyResult::unreadable;
+    opened.path = "/h/0A150302.hsz";
+    opened.check.verdict = tarnzip::Verdict::unreadable;
+    opened.check.reason = "Permission denied";
+    VerifyResult compared = opened;
+    compared.path = "/h/0A150302.hst";
+    compared.check.verdict = tarnzip::Verdict::whole;
+    compared.os_error_text = "Input/output error";
+    VerifyResult whole;
+    struct {
+        const VerifyResult& result;
+        const char* pszDetail;
+    } const problems[] = {
+        {stale, "differs from 0A150302.hst from byte 7 on: made before the history file last changed"},
+        {shorter, "holds 40 bytes of data, 0A150302.hst 50: made before the history file last changed"},
+        {more, "holds 60 bytes of data, 0A150302.hst only its first 50: the history file was cut or replaced"},
+        {link, "a link, not followed"},
+        {pipe, "not a regular file (a pipe or device); not opened"},
+        {damaged, "ends 12 bytes early"},
+        {opened, "/h/0A150302.hsz: Permission denied"},
+        {compared, "/h/0A150302.hst: Input/output error"},
+        {whole, ""},
+    };
+    for (const auto& c : problems)
+        EXPECT_EQ(verify_detail(c.result), c.pszDetail);
+}
+
 } // namespace

@@ -159,6 +159,23 @@ TEST(HistoryToolTest, VerifyExitsWithOneForADamagedOrStaleArchive)
     EXPECT_EQ(1, report["totals"]["stale"]);
 }
 
+// A link to nothing under an archive's name is left out of the folder's
+// listing; verify still names it.
+TEST(HistoryToolTest, VerifyNamesAnArchiveLinkToNothing)
+{
+    const std::string name = HistoryName(0x0A, DaysBefore(TodayNoon(), 40));
+    const std::string hsz = name.substr(0, 8) + ".hsz";
+    ScratchFolder folder;
+    WriteWholeFile(folder / name, HistoryContent(name));
+    std::error_code error;
+    std::filesystem::create_symlink("nowhere", std::filesystem::u8path(folder / hsz), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    const ToolRun run = RunTool("history verify " + folder.Path());
+    EXPECT_EQ(1, run.nExit) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("not a file " + hsz + ": a link, not followed\n")) << run.out;
+}
+
 TEST(HistoryToolTest, CompressKeepsEveryArchiveItCannotReplaceWithoutLoss)
 {
     const std::string name = HistoryName(0x0A, DaysBefore(TodayNoon(), 40));

@@ -14,15 +14,15 @@ namespace {
 
 struct FixtureView {
     ScratchFolder folder;
-    CHistoryFolder history;
+    tarnzip::history::Status history;
 
     explicit FixtureView(int nJobDays = 0, void (*pfnWrite)(const ScratchFolder&) = WriteHistoryFolderFixture)
     {
         pfnWrite(folder);
-        HistoryFolderOptions options;
-        options.nNow = FixtureNow();
-        options.nJobDays = nJobDays;
-        EXPECT_EQ(HISTORY_SCAN_OK, history.Scan(TzFromUtf8(folder.Path()).c_str(), options));
+        tarnzip::history::Query query;
+        query.now = FixtureNow();
+        query.forecast_days = nJobDays;
+        history = tarnzip::history::status(std::filesystem::u8path(folder.Path()), query);
     }
 };
 
@@ -76,16 +76,16 @@ TEST(HistoryViewTest, TotalsWithTheJobsForecast)
         "days: 25 compressed, 8 plain, 2 both, 34 missing, 1 file of today; 0 damaged,\n"
         "      0 doubtful; 4 odd names",
         totals.substr(0, nBytesLine));
-    const HistoryFolderTotals& t = view.history.GetTotals();
-    EXPECT_NE(std::string::npos, totals.find("bytes: " + std::to_string(t.nPlainBytes) + " in 11 history files, " +
-                                             std::to_string(t.nCompressedBytes) + " in 27 archives\n"));
+    const tarnzip::history::Totals& t = view.history.totals;
+    EXPECT_NE(std::string::npos, totals.find("bytes: " + std::to_string(t.plain_bytes) + " in 11 history files, " +
+                                             std::to_string(t.compressed_bytes) + " in 27 archives\n"));
     char szShare[32];
-    std::snprintf(szShare, sizeof szShare, "%.1f%%", 100 * t.dArchiveShare);
+    std::snprintf(szShare, sizeof szShare, "%.1f%%", 100 * t.archive_share);
     EXPECT_NE(std::string::npos, totals.find(std::string("\nan archive is ") + szShare +
                                              " of its history file (by the headers of 27 archives)\n"));
     EXPECT_NE(std::string::npos, totals.find("\noldest plain day: 2015-03-09\n"));
     EXPECT_NE(std::string::npos, totals.find("\ntonight's job with --days 5 compresses 7 history files (" +
-                                             std::to_string(view.history.GetForecast().nBytes) +
+                                             std::to_string(view.history.forecast.bytes) +
                                              " bytes,\n  2015-03-03 to 2015-03-13); 1 replaces the archive there\n"));
     EXPECT_NE(std::string::npos, totals.find("\nnewest archive: 2015-03-17 (0B150317.hsz)\n"));
 }
@@ -117,9 +117,9 @@ TEST(HistoryViewTest, JsonHoldsEveryDayAndTheTotals)
         EXPECT_EQ(c.pszState, day["state"]);
         EXPECT_EQ(c.bToday, day["today"]);
     }
-    const HistoryDayFiles& both = view.history.GetGroups()[0].days[25];
-    EXPECT_EQ(both.nPlainBytes, days[25]["plain_bytes"]);
-    EXPECT_EQ(both.nCompressedBytes, days[25]["compressed_bytes"]);
+    const tarnzip::history::Day& both = view.history.groups[0].days[25];
+    EXPECT_EQ(both.plain_size, days[25]["plain_bytes"]);
+    EXPECT_EQ(both.compressed_size, days[25]["compressed_bytes"]);
 
     nlohmann::json odd = status["odd_names"];
     for (nlohmann::json& name : odd)
@@ -132,12 +132,12 @@ TEST(HistoryViewTest, JsonHoldsEveryDayAndTheTotals)
               odd);
 
     nlohmann::json totals = status["totals"];
-    const HistoryFolderTotals& t = view.history.GetTotals();
-    EXPECT_EQ(t.dRatio, totals["ratio"].get<double>());
-    EXPECT_EQ(t.dArchiveShare, totals["archive_share"].get<double>());
-    EXPECT_EQ(t.nPlainBytes, totals["plain_bytes"]);
-    EXPECT_EQ(t.nCompressedBytes, totals["compressed_bytes"]);
-    EXPECT_EQ(view.history.GetForecast().nBytes, totals["job"]["bytes"]);
+    const tarnzip::history::Totals& t = view.history.totals;
+    EXPECT_EQ(t.ratio, totals["ratio"].get<double>());
+    EXPECT_EQ(t.archive_share, totals["archive_share"].get<double>());
+    EXPECT_EQ(t.plain_bytes, totals["plain_bytes"]);
+    EXPECT_EQ(t.compressed_bytes, totals["compressed_bytes"]);
+    EXPECT_EQ(view.history.forecast.bytes, totals["job"]["bytes"]);
     for (const char* pszVarying : {"ratio", "archive_share", "plain_bytes", "compressed_bytes"})
         totals.erase(pszVarying);
     totals["job"].erase("bytes");
@@ -311,37 +311,35 @@ TEST(HistoryViewTest, JsonStringsKeepEveryNameApart)
 
 TEST(HistoryViewTest, VerifyReportLinesAndSummary)
 {
-    std::vector<HistoryVerifyItem> items(7);
+    using tarnzip::history::VerifyResult;
+    std::vector<VerifyResult> items(7);
     const char* const rgszNames[] = {"0A150301", "0A150302", "0A150303", "0A150304",
                                      "0A150305", "0A150306", "0A150307"};
     for (size_t i = 0; i < items.size(); ++i) {
-        items[i].nGroup = 0x0A;
-        items[i].date.nYear = 2015;
-        items[i].date.nMonth = 3;
-        items[i].date.nDay = (int)i + 1;
-        items[i].strArchive = TzFromUtf8(std::string(rgszNames[i]) + ".hsz");
+        items[i].group = 0x0A;
+        items[i].date = {2015, 3, (int)i + 1};
+        items[i].archive = std::string(rgszNames[i]) + ".hsz";
+        items[i].check.verdict = tarnzip::Verdict::whole;
     }
-    items[1].strPlain = TZTEXT("0A150302.hst");
-    items[1].nPlainBytes = 5000;
-    items[1].check.m_nDataBytes = 5000;
-    items[1].nOutcome = HISTORY_VERIFY_STALE;
-    items[1].nDifferAt = 100;
-    items[2].nOutcome = HISTORY_VERIFY_DAMAGED;
-    items[2].check.m_nVerdict = CONTAINER_DATA_SHORT;
-    items[2].check.m_nDataBytes = 10;
-    items[2].check.m_nDeclaredData = 20;
-    items[3].strPlain = TZTEXT("0A150304.hst");
-    items[3].nPlainBytes = 7;
-    items[3].check.m_nDataBytes = 6;
-    items[3].nOutcome = HISTORY_VERIFY_STALE;
-    items[4].strPlain = TZTEXT("0A150305.hst");
-    items[4].nPlainBytes = 3;
-    items[4].check.m_nDataBytes = 9;
-    items[4].nOutcome = HISTORY_VERIFY_MORE;
-    items[5].nOutcome = HISTORY_VERIFY_NOT_FILE;
-    items[5].nKind = TZ_FILE_LINK;
-    items[6].nOutcome = HISTORY_VERIFY_NOT_FILE;
-    items[6].nKind = TZ_FILE_OTHER;
+    items[1].plain = "0A150302.hst";
+    items[1].plain_size = 5000;
+    items[1].check.data_read = 5000;
+    items[1].state = VerifyResult::stale;
+    items[1].differ_at = 100;
+    items[2].state = VerifyResult::damaged;
+    items[2].check.verdict = tarnzip::Verdict::data_short;
+    items[2].check.reason = "the stream ends after 10 of the 20 bytes the header declares";
+    items[3].plain = "0A150304.hst";
+    items[3].plain_size = 7;
+    items[3].check.data_read = 6;
+    items[3].state = VerifyResult::stale;
+    items[4].plain = "0A150305.hst";
+    items[4].plain_size = 3;
+    items[4].check.data_read = 9;
+    items[4].state = VerifyResult::holds_more;
+    items[5].state = VerifyResult::not_file;
+    items[5].link = true;
+    items[6].state = VerifyResult::not_file;
     EXPECT_EQ(
         "stale      0A150302.hsz: differs from 0A150302.hst from byte 100 on: made before the history file "
         "last changed\n"

@@ -216,3 +216,15 @@ def test_odd_and_doubtful_names_are_told_as_the_tool_tells_them(tmp_path):
         tarnzip.compress(b"short")[:12])
     for ours, theirs in (({}, []), ({"forecast_days": 1}, ["--days", "1"]), ({"group": "0C"}, ["--group", "0C"])):
         assert history.status(str(folder), **ours).to_dict() == tool_json("status", str(folder), *theirs)
+
+
+@pytest.mark.parametrize("odd, today, says", [
+    (history.OddName("0A150320.hst", 10, history.OddReason.AHEAD, 1, datetime.date(2015, 3, 20), ()),
+     datetime.date(2015, 3, 18), "dated ahead: the jobs take it for 2015-03-20, still ahead, and leave it until then"),
+    (history.OddName("0A150320.hst", 10, history.OddReason.AHEAD, 1, datetime.date(2015, 3, 20), ()),
+     datetime.date(2015, 3, 25), "dated ahead: the jobs take it for 2015-03-20, outside the range shown"),
+    (history.OddName("0A15\udce9301.HST", 10, history.OddReason.EXTENSION_CASE, 1, None, ()),
+     datetime.date(2015, 3, 18), 'the extension is not exactly ".hst": the jobs leave it alone'),
+])
+def test_an_odd_names_text_follows_the_day_asked(odd, today, says):
+    assert odd.text(today) == says
