@@ -1,6 +1,5 @@
 #include "cli/ToolOutput.h"
 
-#include "codec/ContainerCheck.h"
 #include "platform/File.h"
 
 #include <cstdio>
@@ -159,54 +158,9 @@ std::string RatioText(uint64_t nCompressed, uint64_t nExpanded)
     return sz;
 }
 
-namespace {
-
-std::string ByteCount(uint64_t nBytes)
-{
-    return std::to_string(nBytes) + (nBytes == 1 ? " byte" : " bytes");
-}
-
-} // namespace
-
 std::string CheckText(const tarnzip::CheckResult& check)
 {
     return check.whole() ? std::string() : check.reason;
-}
-
-std::string CheckText(const CContainerCheck& check)
-{
-    const std::string nDetail = std::to_string(check.m_nDetail);
-    switch (check.m_nVerdict) {
-    case CONTAINER_WHOLE:
-        return "";
-    case CONTAINER_NOT_CONTAINER:
-        return "not a container (no TarnZip magic: the jobs would copy it as plain data)";
-    case CONTAINER_UNREADABLE:
-        return check.m_lOsError ? TzOsErrorText(check.m_lOsError) : "cannot be read";
-    case CONTAINER_HEADER_CUT:
-        return "ends inside its header (" + std::to_string(check.m_nFileBytes) + " of 16 bytes)";
-    case CONTAINER_HEADER_EMPTY:
-        return "the header holds no sizes: its writer never finished it";
-    case CONTAINER_PAYLOAD_SHORT:
-        return "ends " + ByteCount(check.m_nDetail) + " early";
-    case CONTAINER_PAYLOAD_LONG:
-        return "payload continues past the declared size (" + ByteCount(check.m_nDetail) + " more)";
-    case CONTAINER_DATA_SHORT:
-        return "the stream ends after " + std::to_string(check.m_nDataBytes) + " of the " +
-               std::to_string(check.m_nDeclaredData) + " bytes the header declares";
-    case CONTAINER_DATA_PAST_PAYLOAD:
-        return "the data runs past the end of the payload (after " + std::to_string(check.m_nDataBytes) + " of " +
-               std::to_string(check.m_nDeclaredData) + " bytes)";
-    case CONTAINER_DATA_LONG:
-        return "the data continues past the declared " + std::to_string(check.m_nDeclaredData) +
-               " bytes (no end code there)";
-    case CONTAINER_END_MISPLACED:
-        return "the end code ends at payload byte " + nDetail + ", the header declares " +
-               std::to_string(check.m_nDeclaredPayload);
-    case CONTAINER_NO_MEMORY:
-        return "out of memory";
-    }
-    return "";
 }
 
 std::string Shown(const std::string& name)

@@ -11,8 +11,6 @@
 
 #include <tarnzip/tarnzip.h>
 
-class CContainerCheck;
-
 // A file name as the user can read it and type it again at the system's
 // prompt (TzShellQuoting). For a POSIX shell: as it is when it holds only
 // plain printable characters, else in single quotes with \\, \', \t, \n
@@ -48,8 +46,5 @@ std::string FailureText(const tarnzip::Error& error);
 // Why a container is not whole, as a test line says it: "ends 1234 bytes
 // early". Empty when it is whole.
 std::string CheckText(const tarnzip::CheckResult& check);
-// The same for the lower layers' check, for the history views until they
-// take the library's.
-std::string CheckText(const CContainerCheck& check);
 // "lzw", "lzss", "huffman", or "plain" for data without a container.
 std::string CodecName(tarnzip::Codec codec);

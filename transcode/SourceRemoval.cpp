@@ -1,7 +1,7 @@
 #include "transcode/SourceRemoval.h"
 
+#include "transcode/TranscodeTempName.h"
 #include "platform/FileSystem.h"
-#include "transcode/Transcode.h"
 
 namespace {
 

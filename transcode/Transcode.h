@@ -4,6 +4,7 @@
 #pragma once
 
 #include "transcode/TranscodeResult.h"
+#include "transcode/TranscodeTempName.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -51,15 +52,6 @@ struct TranscodeRunOptions {
 // failure the target leaves nothing behind.
 BOOL TranscodeRun(CTranscodeSource& source, CTranscodeTarget& target, const TranscodeRunOptions& options,
                   TranscodeResult& result);
-
-// Temporary names end so; the part before is the destination's name and a
-// tag unique to the writer: "NAME.<process>-<count>.tarnzip-partial".
-extern const WCHAR TRANSCODE_TEMP_SUFFIX[];
-// A fresh temporary name for a destination (the same length each time).
-TzString TranscodeTempPath(const WCHAR* pszTarget);
-// The destination's name a temporary name stands for (the older form,
-// "NAME.tarnzip-partial", too); FALSE for any other name.
-BOOL TranscodeTempTarget(const WCHAR* pszName, TzString* pTarget);
 
 // How an existing compressed file compares with the plain file that would
 // replace it.

@@ -1,5 +1,6 @@
 #include "transcode/TranscodeDestination.h"
 
+#include "transcode/TranscodeTempName.h"
 #include "platform/FileSystem.h"
 #include "platform/PendingFile.h"
 
