@@ -460,6 +460,63 @@ bool After(const Date& a, const Date& b)
 
 } // namespace
 
+const char* key(DayState state)
+{
+    switch (state) {
+    case DayState::missing:
+        return "missing";
+    case DayState::plain:
+        return "plain";
+    case DayState::compressed:
+        return "compressed";
+    case DayState::both:
+        return "both";
+    }
+    return "missing";
+}
+
+const char* key(ArchiveFault fault)
+{
+    switch (fault) {
+    case ArchiveFault::none:
+        return "";
+    case ArchiveFault::header_cut:
+        return "header_cut";
+    case ArchiveFault::header_zero:
+        return "header_zero";
+    case ArchiveFault::not_container:
+        return "not_container";
+    case ArchiveFault::payload_short:
+        return "payload_short";
+    case ArchiveFault::payload_long:
+        return "payload_long";
+    case ArchiveFault::unreadable:
+        return "unreadable";
+    }
+    return "";
+}
+
+const char* key(OddReason reason)
+{
+    switch (reason) {
+    case OddReason::no_date:
+        return "no_date";
+    case OddReason::no_such_day:
+        return "no_such_day";
+    case OddReason::no_group:
+        return "no_group";
+    case OddReason::extension_case:
+        return "extension_case";
+    case OddReason::same_day:
+        return "same_day";
+    case OddReason::tomorrow:
+        return "tomorrow";
+    case OddReason::ahead:
+        return "ahead";
+    }
+    return "";
+}
+
 std::string fault_text(const Day& day)
 {
     switch (day.archive_fault) {

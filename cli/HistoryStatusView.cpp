@@ -33,7 +33,6 @@ const char* const g_rgszColour[GLYPH_COUNT] = {"\x1b[1;31m", "\x1b[33m",   "\x1b
                                                "\x1b[1;35m", "\x1b[1;41m", "\x1b[1;34m", ""};
 const char* const g_rgszGlyphName[GLYPH_COUNT] = {"missing",      "plain",   "compressed", "both",
                                                   "today's file", "damaged", "doubtful",   ""};
-const char* const g_rgszStateName[4] = {"missing", "plain", "compressed", "both"};
 
 // The label before a calendar row ("2015 Mar "), and a day's cell.
 constexpr size_t VIEW_LABEL_CHARS = 9;
@@ -197,48 +196,6 @@ std::string DamageRunText(th::ArchiveFault nFault)
     return th::fault_text(day);
 }
 
-const char* DamageKey(th::ArchiveFault nFault)
-{
-    switch (nFault) {
-    case th::ArchiveFault::none:
-        break;
-    case th::ArchiveFault::header_cut:
-        return "header_cut";
-    case th::ArchiveFault::header_zero:
-        return "header_zero";
-    case th::ArchiveFault::not_container:
-        return "not_container";
-    case th::ArchiveFault::payload_short:
-        return "payload_short";
-    case th::ArchiveFault::payload_long:
-        return "payload_long";
-    case th::ArchiveFault::unreadable:
-        return "unreadable";
-    }
-    return "";
-}
-
-const char* OddReasonKey(th::OddReason nReason)
-{
-    switch (nReason) {
-    case th::OddReason::no_date:
-        return "no_date";
-    case th::OddReason::no_such_day:
-        return "no_such_day";
-    case th::OddReason::no_group:
-        return "no_group";
-    case th::OddReason::extension_case:
-        return "extension_case";
-    case th::OddReason::same_day:
-        return "same_day";
-    case th::OddReason::tomorrow:
-        return "tomorrow";
-    case th::OddReason::ahead:
-        return "ahead";
-    }
-    return "";
-}
-
 // "  missing   " and the like.
 std::string ListLabel(const char* pszLabel)
 {
@@ -312,7 +269,7 @@ void AppendDayList(std::string& out, const th::Group& group)
     for (int i = 0; i < nDays; ++i) {
         const th::Day& day = group.days[i];
         if (day.damaged())
-            damaged.push_back({i, DamageKey(day.archive_fault), Name(day.compressed_name), th::fault_text(day),
+            damaged.push_back({i, th::key(day.archive_fault), Name(day.compressed_name), th::fault_text(day),
                                DamageRunText(day.archive_fault)});
         if (!day.doubtful())
             continue;
@@ -549,7 +506,7 @@ std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
     auto addOdd = [&](const th::OddName& name) {
         odd.push_back({{"name", JsonName(name.name)},
                        {"group", name.group >= 0 ? json(GroupText(name.group)) : json(nullptr)},
-                       {"reason", OddReasonKey(name.reason)},
+                       {"reason", th::key(name.reason)},
                        {"bytes", name.size},
                        {"job_date", DateOrNull(name.job_date)},
                        {"text", th::odd_text(name, status.today)}});
@@ -563,7 +520,7 @@ std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
             const std::string reason = th::day_reason(day, group.group);
             const json entry = {{"date", IsoDate(day.date)},
                                 {"group", GroupText(group.group)},
-                                {"state", g_rgszStateName[(int)day.state]},
+                                {"state", th::key(day.state)},
                                 {"today", day.today},
                                 {"plain_bytes", day.plain_size},
                                 {"compressed_bytes", day.compressed_size},
@@ -572,7 +529,7 @@ std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
                                 {"missing", day.missing()},
                                 {"before_first_file", day.before_first},
                                 {"damaged", day.damaged()},
-                                {"damage", day.damaged() ? json(DamageKey(day.archive_fault)) : json(nullptr)},
+                                {"damage", day.damaged() ? json(th::key(day.archive_fault)) : json(nullptr)},
                                 {"doubtful", day.doubtful()},
                                 {"doubts", DoubtKeys(day.plain_doubts | day.compressed_doubts)},
                                 {"reason", reason.empty() ? json(nullptr) : json(reason)}};

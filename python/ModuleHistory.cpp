@@ -21,61 +21,9 @@ py::object DateValue(const std::optional<th::Date>& date)
     return date ? DateValue(*date) : py::none();
 }
 
-const char* DayStateName(th::DayState state)
-{
-    switch (state) {
-    case th::DayState::missing:
-        return "missing";
-    case th::DayState::plain:
-        return "plain";
-    case th::DayState::compressed:
-        return "compressed";
-    case th::DayState::both:
-        return "both";
-    }
-    return "missing";
-}
-
-const char* OddReasonName(th::OddReason reason)
-{
-    switch (reason) {
-    case th::OddReason::no_date:
-        return "no_date";
-    case th::OddReason::no_such_day:
-        return "no_such_day";
-    case th::OddReason::no_group:
-        return "no_group";
-    case th::OddReason::extension_case:
-        return "extension_case";
-    case th::OddReason::same_day:
-        return "same_day";
-    case th::OddReason::tomorrow:
-        return "tomorrow";
-    case th::OddReason::ahead:
-        return "ahead";
-    }
-    return "no_date";
-}
-
 py::object FaultName(th::ArchiveFault fault)
 {
-    switch (fault) {
-    case th::ArchiveFault::none:
-        return py::none();
-    case th::ArchiveFault::header_cut:
-        return py::str("header_cut");
-    case th::ArchiveFault::header_zero:
-        return py::str("header_zero");
-    case th::ArchiveFault::not_container:
-        return py::str("not_container");
-    case th::ArchiveFault::payload_short:
-        return py::str("payload_short");
-    case th::ArchiveFault::payload_long:
-        return py::str("payload_long");
-    case th::ArchiveFault::unreadable:
-        return py::str("unreadable");
-    }
-    return py::none();
+    return fault == th::ArchiveFault::none ? py::object(py::none()) : py::object(py::str(th::key(fault)));
 }
 
 const char* VerifyStateName(th::VerifyResult::State state)
@@ -208,7 +156,7 @@ py::dict OddDict(const th::OddName& name)
     py::dict values;
     values["name"] = NameText(name.name);
     values["group"] = name.group;
-    values["reason"] = OddReasonName(name.reason);
+    values["reason"] = th::key(name.reason);
     values["size"] = name.size;
     values["job_date"] = DateValue(name.job_date);
     values["doubts"] = name.doubts;
@@ -222,7 +170,7 @@ py::str OddText(const py::bytes& name, const std::string& reason, const py::obje
     th::OddName odd;
     odd.name = name;
     for (int n = 0; n <= (int)th::OddReason::ahead; ++n)
-        if (reason == OddReasonName((th::OddReason)n))
+        if (reason == th::key((th::OddReason)n))
             odd.reason = (th::OddReason)n;
     if (!jobDate.is_none()) {
         const py::tuple date = jobDate.cast<py::tuple>();
@@ -242,7 +190,7 @@ py::dict StatusDict(const th::Status& status)
         for (const th::Day& day : group.days) {
             py::dict entry;
             entry["date"] = DateValue(day.date);
-            entry["state"] = DayStateName(day.state);
+            entry["state"] = th::key(day.state);
             entry["today"] = day.today;
             entry["plain_size"] = day.plain_size;
             entry["compressed_size"] = day.compressed_size;

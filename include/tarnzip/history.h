@@ -281,4 +281,10 @@ TARNZIP_API std::string odd_text(const OddName& name, const Date& today);
 // on: ..."); empty when it is.
 TARNZIP_API std::string verify_detail(const VerifyResult& result);
 
+// The names the tool's --json gives these values, the enumerators' own
+// ("both", "payload_short", "extension_case"); "" for ArchiveFault::none.
+TARNZIP_API const char* key(DayState state);
+TARNZIP_API const char* key(ArchiveFault fault);
+TARNZIP_API const char* key(OddReason reason);
+
 } // namespace tarnzip::history
