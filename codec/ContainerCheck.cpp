@@ -49,21 +49,27 @@ private:
     CONTAINER_DATA_PROC m_pfnData;
 };
 
+// Runs a step of the check; a failing read or no memory is the verdict.
+template <class Step> ContainerVerdict Guarded(CContainerCheck& check, Step step)
+{
+    try {
+        check.m_nVerdict = step();
+    } catch (const CFileException& e) {
+        check.m_lOsError = e.m_lOsError;
+        check.m_nVerdict = CONTAINER_UNREADABLE;
+    } catch (const std::bad_alloc&) {
+        check.m_nVerdict = CONTAINER_NO_MEMORY;
+    }
+    return check.m_nVerdict;
+}
+
 } // namespace
 
 ContainerVerdict CContainerCheck::Run(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
                                       CONTAINER_DATA_PROC pfnData)
 {
     *this = CContainerCheck();
-    try {
-        m_nVerdict = Check(pszPath, pfnProgress, pContext, pfnData);
-    } catch (const CFileException& e) {
-        m_lOsError = e.m_lOsError;
-        m_nVerdict = CONTAINER_UNREADABLE;
-    } catch (const std::bad_alloc&) {
-        m_nVerdict = CONTAINER_NO_MEMORY;
-    }
-    return m_nVerdict;
+    return Guarded(*this, [&] { return Check(pszPath, pfnProgress, pContext, pfnData); });
 }
 
 ContainerVerdict CContainerCheck::Check(const WCHAR* pszPath, CONTAINER_PROGRESS_PROC pfnProgress, void* pContext,
@@ -131,15 +137,7 @@ ContainerVerdict CContainerCheck::PayloadLength(uint64_t nFileBytes)
 
 ContainerVerdict CContainerCheck::End(CCompressedFile& reader, int nCopied, long lOsError)
 {
-    try {
-        m_nVerdict = CheckEnd(reader, nCopied, lOsError);
-    } catch (const CFileException& e) {
-        m_lOsError = e.m_lOsError;
-        m_nVerdict = CONTAINER_UNREADABLE;
-    } catch (const std::bad_alloc&) {
-        m_nVerdict = CONTAINER_NO_MEMORY;
-    }
-    return m_nVerdict;
+    return Guarded(*this, [&] { return CheckEnd(reader, nCopied, lOsError); });
 }
 
 ContainerVerdict CContainerCheck::SourceEnded(uint64_t nFileBytes)
@@ -175,26 +173,20 @@ ContainerVerdict CContainerCheck::CheckEnd(CCompressedFile& reader, int nCopied,
 ContainerVerdict CContainerCheck::Finish(CCompressedFile& reader, uint64_t nFileBytes)
 {
     *this = CContainerCheck();
-    try {
+    return Guarded(*this, [&] {
         m_nType = reader.m_nCompressionType;
         m_nFileBytes = nFileBytes;
         m_nDeclaredData = m_nDataBytes = reader.m_nUncompressedSize;
         m_nDeclaredPayload = reader.m_nPayloadSize;
         if (!IsCompressedType(m_nType))
-            m_nVerdict = CONTAINER_NOT_CONTAINER;
-        else if (m_nFileBytes < COMPRESS_HEADER_SIZE)
-            m_nVerdict = CONTAINER_HEADER_CUT;
-        else if (reader.HeaderIsUnusable(m_nFileBytes))
-            m_nVerdict = CONTAINER_HEADER_EMPTY;
-        else if ((m_nVerdict = CheckSizes()) == CONTAINER_WHOLE)
-            m_nVerdict = CheckStreamEnd(reader);
-    } catch (const CFileException& e) {
-        m_lOsError = e.m_lOsError;
-        m_nVerdict = CONTAINER_UNREADABLE;
-    } catch (const std::bad_alloc&) {
-        m_nVerdict = CONTAINER_NO_MEMORY;
-    }
-    return m_nVerdict;
+            return CONTAINER_NOT_CONTAINER;
+        if (m_nFileBytes < COMPRESS_HEADER_SIZE)
+            return CONTAINER_HEADER_CUT;
+        if (reader.HeaderIsUnusable(m_nFileBytes))
+            return CONTAINER_HEADER_EMPTY;
+        const ContainerVerdict nSizes = CheckSizes();
+        return nSizes == CONTAINER_WHOLE ? CheckStreamEnd(reader) : nSizes;
+    });
 }
 
 // The file is as long as its header says: no payload cut, nothing after it.
