@@ -6,8 +6,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted,
-                  void* pContext)
+namespace {
+
+// The entries of a folder that pass bSkipType (by the kind readdir gives,
+// before the name is converted), the caller's filter, then take, which
+// looks at the entry through the folder's descriptor and fills it in.
+template <class SkipType, class Take>
+BOOL ListEntries(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted,
+                 void* pContext, SkipType bSkipType, Take take)
 {
     pEntries->clear();
     DIR* pDir = ::opendir(TzToUtf8(pszFolder).c_str());
@@ -15,47 +21,51 @@ BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, 
         return FALSE;
     const int fdFolder = ::dirfd(pDir);
     while (const dirent* pEntry = ::readdir(pDir)) {
-        if (pEntry->d_type != DT_REG && pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
+        if (bSkipType(pEntry->d_type))
             continue;
         TzString wide = TzFromUtf8(pEntry->d_name);
         if (pfnWanted && !pfnWanted(wide.c_str(), pContext))
             continue;
-        // Follows a link, as opening the name would.
-        struct stat st;
-        if (::fstatat(fdFolder, pEntry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-            continue;
         TzFolderEntry entry;
+        if (!take(fdFolder, pEntry->d_name, entry))
+            continue;
         entry.strName = std::move(wide);
-        entry.nSize = (uint64_t)st.st_size;
         pEntries->push_back(std::move(entry));
     }
     ::closedir(pDir);
     return TRUE;
 }
 
+} // namespace
+
+BOOL TzListFolder(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted,
+                  void* pContext)
+{
+    return ListEntries(
+        pszFolder, pEntries, pfnWanted, pContext,
+        [](unsigned char nType) { return nType != DT_REG && nType != DT_LNK && nType != DT_UNKNOWN; },
+        [](int fdFolder, const char* pszName, TzFolderEntry& entry) {
+            // Follows a link, as opening the name would.
+            struct stat st;
+            if (::fstatat(fdFolder, pszName, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                return false;
+            entry.nSize = (uint64_t)st.st_size;
+            return true;
+        });
+}
+
 BOOL TzListNotFiles(const WCHAR* pszFolder, std::vector<TzFolderEntry>* pEntries, TZ_FOLDER_FILTER pfnWanted,
                     void* pContext)
 {
-    pEntries->clear();
-    DIR* pDir = ::opendir(TzToUtf8(pszFolder).c_str());
-    if (!pDir)
-        return FALSE;
-    const int fdFolder = ::dirfd(pDir);
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        if (pEntry->d_type == DT_REG || pEntry->d_type == DT_DIR)
-            continue;
-        TzString wide = TzFromUtf8(pEntry->d_name);
-        if (pfnWanted && !pfnWanted(wide.c_str(), pContext))
-            continue;
-        struct stat st;
-        if (::fstatat(fdFolder, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode) ||
-            S_ISDIR(st.st_mode))
-            continue;
-        TzFolderEntry entry;
-        entry.strName = std::move(wide);
-        entry.nKind = S_ISLNK(st.st_mode) ? TZ_FILE_LINK : TZ_FILE_OTHER;
-        pEntries->push_back(std::move(entry));
-    }
-    ::closedir(pDir);
-    return TRUE;
+    return ListEntries(
+        pszFolder, pEntries, pfnWanted, pContext,
+        [](unsigned char nType) { return nType == DT_REG || nType == DT_DIR; },
+        [](int fdFolder, const char* pszName, TzFolderEntry& entry) {
+            struct stat st;
+            if (::fstatat(fdFolder, pszName, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode) ||
+                S_ISDIR(st.st_mode))
+                return false;
+            entry.nKind = S_ISLNK(st.st_mode) ? TZ_FILE_LINK : TZ_FILE_OTHER;
+            return true;
+        });
 }

@@ -105,6 +105,18 @@ struct RecordedFile {
     TranscodeFailure nFailure;
 };
 
+// Each file the job reports as a line: its name, outcome and keep reason.
+class CKeepLines : public CHistoryObserver {
+public:
+    void OnFile(const HistoryFileEvent& e) override
+    {
+        m_lines.push_back(TzToUtf8(e.pszName) + " outcome " + std::to_string(e.nOutcome) + " keep " +
+                          std::to_string(e.nKeep));
+    }
+    void OnStop(HistoryStopReason, const WCHAR*) override {}
+    std::vector<std::string> m_lines;
+};
+
 class CRecordingObserver : public CHistoryObserver {
 public:
     void OnFile(const HistoryFileEvent& event) override

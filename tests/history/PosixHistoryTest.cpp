@@ -23,17 +23,6 @@
 
 namespace {
 
-class CNameLog : public CHistoryObserver {
-public:
-    void OnFile(const HistoryFileEvent& e) override
-    {
-        m_lines.push_back(TzToUtf8(e.pszName) + " outcome " + std::to_string(e.nOutcome) + " keep " +
-                          std::to_string(e.nKeep));
-    }
-    void OnStop(HistoryStopReason, const WCHAR*) override {}
-    std::vector<std::string> m_lines;
-};
-
 TEST(PosixHistoryTest, AHistoryNameThatIsALinkIsLeftAloneOneAtATimeOrSeveral)
 {
     const int64_t nNow = TodayNoon();
@@ -47,7 +36,7 @@ TEST(PosixHistoryTest, AHistoryNameThatIsALinkIsLeftAloneOneAtATimeOrSeveral)
         WriteWholeFile(elsewhere / "private", BytesOf("not a history file"));
         ASSERT_EQ(::symlink(real.c_str(), (folder / link).c_str()), 0);
         ASSERT_EQ(::symlink((elsewhere / "private").c_str(), (folder / outside).c_str()), 0);
-        CNameLog log;
+        CKeepLines log;
         TestJob job(folder.Path(), -1, 30);
         EXPECT_EQ(CompressAgedHistoryParallel(job.record, &log, nJobs, nNow), HISTORY_JOB_DONE);
         const std::string kept = " outcome " + std::to_string(HISTORY_FAILED) + " keep " +
@@ -83,7 +72,7 @@ TEST(PosixHistoryTest, AHistoryFileAppendedToDuringTheJobIsKeptWithEveryRecord)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    CNameLog log;
+    CKeepLines log;
     TestJob job(folder.Path(), -1, 30);
     EXPECT_EQ(CompressAgedHistory(job.record, &log, nNow), HISTORY_JOB_DONE);
     bJobDone = true;
@@ -188,7 +177,7 @@ TEST(PosixHistoryTest, AHistoryFileHeldOpenIsKeptUntilItIsFree)
                 fdOwn = ::open((folder / name).c_str(), O_RDONLY);
             else
                 holder.reset(new CHolderProcess(folder / name));
-            CNameLog log;
+            CKeepLines log;
             TestJob job(folder.Path(), -1, 30);
             EXPECT_EQ(CompressAgedHistory(job.record, &log, nNow), HISTORY_JOB_DONE);
             EXPECT_EQ(log.m_lines, std::vector<std::string>({name + Keep(HISTORY_FAILED, HISTORY_KEEP_IN_USE)}));
@@ -198,7 +187,7 @@ TEST(PosixHistoryTest, AHistoryFileHeldOpenIsKeptUntilItIsFree)
                 holder->Release();
             if (fdOwn >= 0)
                 ::close(fdOwn);
-            CNameLog again;
+            CKeepLines again;
             TestJob next(folder.Path(), -1, 30);
             EXPECT_EQ(CompressAgedHistory(next.record, &again, nNow), HISTORY_JOB_DONE);
             EXPECT_EQ(again.m_lines, std::vector<std::string>({name + Keep(HISTORY_DONE, HISTORY_KEEP_NONE)}));
@@ -231,10 +220,10 @@ TEST(PosixHistoryTest, AHistoryFileWhoseNameIsTakenMeanwhileIsKeptUnderAVisibleN
     ScratchFolder folder;
     WriteWholeFile(folder / name, data);
     const int fdHeld = ::open((folder / name).c_str(), O_RDONLY);
-    struct Log : CNameLog {
+    struct Log : CKeepLines {
         void OnFile(const HistoryFileEvent& e) override
         {
-            CNameLog::OnFile(e);
+            CKeepLines::OnFile(e);
             m_kept = e.pszKeptAs ? TzToUtf8(e.pszKeptAs) : "";
         }
         std::string m_kept;
@@ -269,7 +258,7 @@ TEST(PosixHistoryTest, AHistoryFileLeftAsideIsMovedBackByTheNextRun)
     ScratchFolder folder;
     WriteWholeFile(folder / name, data);
     const int fdHeld = ::open((folder / name).c_str(), O_RDONLY);
-    CNameLog log;
+    CKeepLines log;
     TestJob job(folder.Path(), -1, 30);
     // The transcoder's rename into its own temporary name, the move into
     // place, then the move back.

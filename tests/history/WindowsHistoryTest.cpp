@@ -72,17 +72,6 @@ private:
     std::string m_name;
 };
 
-class CKeepLines : public CHistoryObserver {
-public:
-    void OnFile(const HistoryFileEvent& e) override
-    {
-        m_lines.push_back(TzToUtf8(e.pszName) + " outcome " + std::to_string(e.nOutcome) + " keep " +
-                          std::to_string(e.nKeep));
-    }
-    void OnStop(HistoryStopReason, const WCHAR*) override {}
-    std::vector<std::string> m_lines;
-};
-
 TEST(WindowsHistoryTest, AHistoryFileAnotherProgramHoldsOpenIsKeptUntilItIsFree)
 {
     const int64_t nNow = TodayNoon();
