@@ -21,6 +21,20 @@ public:
         m_error = std::move(error);
         throw std::runtime_error("the Python file object failed");
     }
+    // Runs call within a ReadFn or WriteFn, the interpreter held: a Python
+    // error, or one of ours for Python, is kept as Keep keeps it.
+    template <class Call> auto Guard(Call&& call) -> decltype(call())
+    {
+        try {
+            return call();
+        } catch (py::error_already_set& error) {
+            Keep(error);
+        } catch (const py::builtin_exception& failure) {
+            failure.set_error();
+            py::error_already_set error;
+            Keep(error);
+        }
+    }
     // After the library threw, the interpreter held.
     void RaiseKept()
     {
@@ -119,7 +133,7 @@ private:
     std::size_t ReadFile(void* pBuffer, std::size_t nSize, bool bReadInto)
     {
         py::gil_scoped_acquire locked;
-        try {
+        return m_failure.Guard([&]() -> std::size_t {
             if (bReadInto) {
                 // The view over the library's buffer is released before
                 // the buffer can go, even when readinto raised.
@@ -145,13 +159,7 @@ private:
                 throw py::value_error("read returned more than it was asked for");
             std::memcpy(pBuffer, view.Data(), view.Size());
             return view.Size();
-        } catch (py::error_already_set& error) {
-            m_failure.Keep(error);
-        } catch (const py::builtin_exception& failure) {
-            failure.set_error();
-            py::error_already_set error;
-            m_failure.Keep(error);
-        }
+        });
     }
 
     std::unique_ptr<tarnzip::Reader> m_reader;
@@ -224,7 +232,7 @@ private:
     void WriteFile(const void* pData, std::size_t nSize)
     {
         py::gil_scoped_acquire locked;
-        try {
+        m_failure.Guard([&] {
             // A copy: the file object may keep what it is given.
             const char* pBytes = static_cast<const char*>(pData);
             std::size_t nDone = 0;
@@ -237,13 +245,7 @@ private:
                     throw py::value_error("the file object's write took none of the data, or more");
                 nDone += nWritten;
             }
-        } catch (py::error_already_set& error) {
-            m_failure.Keep(error);
-        } catch (const py::builtin_exception& failure) {
-            failure.set_error();
-            py::error_already_set error;
-            m_failure.Keep(error);
-        }
+        });
     }
 
     std::unique_ptr<tarnzip::Writer> m_writer;
