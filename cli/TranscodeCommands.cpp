@@ -356,17 +356,22 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
     const auto start = std::chrono::steady_clock::now();
     const tarnzip::Codec codec = m_options.targetCodec;
     tarnzip::FileStats stats;
+    // The line is told the Reader's progress, which knows the total; the
+    // Writer's (its data so far, of no known total) would redraw it
+    // without one in between.
+    tarnzip::Options writing = StreamOptions();
+    writing.progress = nullptr;
     try {
         // Named by the caller when it is standard input, else by the path.
         std::optional<tarnzip::Writer> out;
         if (bStdout) {
-            out.emplace(StdoutWriter(), codec, StreamOptions());
+            out.emplace(StdoutWriter(), codec, writing);
         } else {
             if (TzIsDirectory(TzFromUtf8(target).c_str()))
                 return Fail(DisplayName(target) + ": is a folder, not a file to write");
             if (!m_options.bForce && TzPathExists(TzFromUtf8(target).c_str()))
                 return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
-            out.emplace(std::filesystem::u8path(target), codec, StreamOptions());
+            out.emplace(std::filesystem::u8path(target), codec, writing);
             out->copy_attributes(in);
         }
         std::vector<char> piece(1u << 20);

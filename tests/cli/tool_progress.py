@@ -70,6 +70,14 @@ with tempfile.TemporaryDirectory() as folder:
           is not None, "no progress line: %r" % screen[:300])
     check(re.search(rb"\r +\r$", screen) is not None, "the line is not erased at the end: %r" % screen[-120:])
 
+    # A file onto standard output: every redraw tells the share of the
+    # file's data, not only the bytes written so far.
+    code, screen = run_on_terminal(["expand", "-c", "--progress", "big.log.tz"], folder)
+    check(code == 0, "expand -c --progress failed")
+    drawn = [line for line in redraws(screen) if b"big.log.tz" in line]
+    check(drawn and all(re.search(rb"\d+% +[\d.]+ [kMG]?B of [\d.]+ MB", line) for line in drawn),
+          "a redraw without the share of the total: %r" % drawn[:4])
+
     # A rate appears only after half a second of work, in decimal units, so
     # the first figures are never a rate over a near-zero interval.
     code, screen = run_on_terminal(["compress", "-c", "--progress", "-"], folder, feed=data[:2000000],
