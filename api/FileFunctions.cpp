@@ -2,6 +2,10 @@
 // into statistics or an exception.
 #include "api/ApiSupport.h"
 
+#include <tarnzip/stream.h>
+
+#include "api/ReaderImpl.h"
+
 #include "codec/CompressedFileFactory.h"
 #include "platform/File.h"
 #include "platform/System.h"
@@ -17,6 +21,16 @@ namespace {
 UINT ThreadsOf(unsigned threads)
 {
     return threads == 0 ? TzProcessorCount() : threads;
+}
+
+FileStats StatsOf(const TranscodeResult& result)
+{
+    FileStats stats;
+    stats.source_codec = static_cast<Codec>(result.nSourceType);
+    stats.source_size = result.nSourceBytes;
+    stats.data_size = result.nDataBytes;
+    stats.target_size = result.nTargetBytes;
+    return stats;
 }
 
 FileStats Transcode(const std::filesystem::path& source, const std::filesystem::path& target, int nType,
@@ -35,11 +49,33 @@ FileStats Transcode(const std::filesystem::path& source, const std::filesystem::
         detail::ThrowTranscode(result);
     if (pOptions && pOptions->remove_source)
         detail::RemoveSource(strSource, result);
-    FileStats stats;
-    stats.source_codec = static_cast<Codec>(result.nSourceType);
-    stats.source_size = result.nSourceBytes;
-    stats.data_size = result.nDataBytes;
-    stats.target_size = result.nTargetBytes;
+    return StatsOf(result);
+}
+
+// The same from the file a Reader has open, which is used up.
+FileStats Transcode(Reader::Impl& in, const std::filesystem::path& target, int nType, UINT nThreads,
+                    const Options& options, const char* pszFor)
+{
+    in.RequireUnread(pszFor);
+    if (in.m_pChannel || in.m_strPath.empty())
+        detail::Throw(ErrorKind::invalid_argument,
+                      std::string(pszFor) + ": " + in.m_name + " is a stream, not a file (a Writer takes a stream)");
+    // A header that names no size fails as it does for a path.
+    if (in.m_source.nFailure != TRANSCODE_OK)
+        detail::ThrowTranscode(in.m_source);
+    const TzString strTarget = detail::WidePath(target);
+    detail::CApiControl control(options);
+    TranscodeResult result = in.m_source;
+    in.m_bUsed = true;
+    in.m_pReader = nullptr;
+    if (!TranscodeFileFrom(in.m_input, in.m_strPath.c_str(), strTarget.c_str(), nType, result, nThreads,
+                           options.replace ? TRANSCODE_REPLACE : TRANSCODE_NO_REPLACE, &control))
+        detail::ThrowTranscode(result);
+    if (options.remove_source)
+        detail::RemoveSource(in.m_strPath, result);
+    FileStats stats = StatsOf(result);
+    // Bytes taken as they stand were read as plain data; the magic says more.
+    stats.source_codec = in.m_header.codec;
     return stats;
 }
 
@@ -71,6 +107,17 @@ FileStats expand_file(const std::filesystem::path& source, const std::filesystem
     // A source to be removed is read on one thread, which checks it in the
     // same pass.
     return Transcode(source, target, COMPRESS_NONE, options.remove_source ? 1 : ThreadsOf(options.threads), &options);
+}
+
+FileStats compress_file(Reader& source, const std::filesystem::path& target, Codec codec, const Options& options)
+{
+    return Transcode(*source.m_impl, target, detail::RequireCodec(codec), 1, options, "compress_file");
+}
+
+FileStats expand_file(Reader& source, const std::filesystem::path& target, const Options& options)
+{
+    return Transcode(*source.m_impl, target, COMPRESS_NONE, options.remove_source ? 1 : ThreadsOf(options.threads),
+                     options, "expand_file");
 }
 
 Header read_header(const std::filesystem::path& file)

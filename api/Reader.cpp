@@ -8,6 +8,7 @@
 
 #include "codec/BlockCopy.h"
 #include "codec/CompressedFileFactory.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
@@ -47,7 +48,7 @@ void Reader::Impl::OpenPath(const std::filesystem::path& file)
     m_header.data_size = m_pReader->m_nUncompressedSize;
     m_header.payload_size = m_pReader->m_nPayloadSize;
     m_nBegun = m_check.Begin(*m_pReader, m_source.nSourceBytes);
-    m_bJudged = !bOpen;
+    m_bUnusable = !bOpen;
 }
 
 void Reader::Impl::OpenStream(ReadFn read, std::string name)
@@ -70,14 +71,54 @@ void Reader::Impl::OpenStream(ReadFn read, std::string name)
     m_header.payload_size = m_pReader->m_nPayloadSize;
     m_nTotal = m_pReader->m_nUncompressedSize;
     m_nBegun = m_check.Begin(*m_pReader, CContainerCheck::CONTAINER_LENGTH_UNKNOWN);
-    // A header that names no size: reads fail, and the check says why.
-    if (!bOpen) {
-        try {
-            m_check.SourceEnded(m_pChannel->Drain());
-        } catch (const CFileException& e) {
-            ThrowRead(e.m_lOsError);
-        }
-        m_bJudged = true;
+    // A header that names no size: reads fail, and the check (which reads
+    // the stream to its end) says why.
+    m_bUnusable = !bOpen;
+}
+
+void Reader::Impl::RequireUnread(const char* pszFor) const
+{
+    if (m_bUsed)
+        detail::Throw(ErrorKind::invalid_argument, std::string(pszFor) + ": the Reader of " + m_name +
+                                                       " was handed to a file function, which read it");
+    if (m_nDone || m_bJudged || m_nEnded != READER_NOT_ENDED)
+        detail::Throw(ErrorKind::invalid_argument,
+                      std::string(pszFor) + ": the Reader of " + m_name + " has been read from already");
+}
+
+void Reader::Impl::AsIs()
+{
+    RequireUnread("as_is");
+    if (m_header.codec == Codec::none || m_bAsIs)
+        return;
+    m_bAsIs = true;
+    m_bUnusable = false;
+    if (m_pChannel) {
+        // The header's bytes the reader took, then the rest of the stream.
+        UINT nHead;
+        const BYTE* pHead = m_input.StreamHead(&nHead);
+        m_replay.assign(pHead, pHead + std::min<std::uint64_t>(nHead, m_pChannel->GetPosition()));
+        m_pReader = nullptr;
+        return;
+    }
+    if (!m_input.TakeAsIs(m_strPath.c_str(), m_source))
+        detail::ThrowTranscode(m_source);
+    m_pReader = &m_input.Reader();
+    m_nTotal = m_pReader->m_nUncompressedSize;
+}
+
+UINT Reader::Impl::ReadStream(void* pBuffer, UINT nSize)
+{
+    if (m_nReplayed < m_replay.size()) {
+        const UINT n = (UINT)std::min<std::size_t>(nSize, m_replay.size() - m_nReplayed);
+        std::copy_n(m_replay.data() + m_nReplayed, n, static_cast<BYTE*>(pBuffer));
+        m_nReplayed += n;
+        return n;
+    }
+    try {
+        return m_pChannel->Read(pBuffer, nSize);
+    } catch (const CFileException& e) {
+        ThrowRead(e.m_lOsError);
     }
 }
 
@@ -125,19 +166,16 @@ void Reader::Impl::Judge()
 
 std::size_t Reader::Impl::Read(void* pBuffer, std::size_t nSize)
 {
+    if (m_bUsed)
+        RequireUnread("read");
     if (m_options.stop.stop_requested())
         detail::ThrowStopped();
     // Reads of at most 1 GiB: the codecs count in 32 bits.
     const UINT nMost = (UINT)std::min<std::size_t>(nSize, 1u << 30);
-    if (m_bJudged && m_nEnded == READER_NOT_ENDED)
+    if ((m_bJudged || m_bUnusable) && m_nEnded == READER_NOT_ENDED)
         ThrowRead(0);
     if (!m_pReader) {
-        UINT nGot;
-        try {
-            nGot = m_pChannel->Read(pBuffer, nMost);
-        } catch (const CFileException& e) {
-            ThrowRead(e.m_lOsError);
-        }
+        const UINT nGot = ReadStream(pBuffer, nMost);
         m_nDone += nGot;
         if (m_nDone > detail::API_MAX_DATA_SIZE)
             detail::Throw(ErrorKind::no_memory,
@@ -180,7 +218,9 @@ std::size_t Reader::Impl::Read(void* pBuffer, std::size_t nSize)
 
 CheckResult Reader::Impl::Finish()
 {
-    if (m_header.codec == Codec::none) {
+    if (m_bUsed)
+        RequireUnread("finish");
+    if (m_header.codec == Codec::none || m_bAsIs) {
         CContainerCheck plain;
         plain.m_nVerdict = CONTAINER_NOT_CONTAINER;
         try {
@@ -232,6 +272,20 @@ std::size_t Reader::read(void* buffer, std::size_t size)
 CheckResult Reader::finish()
 {
     return m_impl->Finish();
+}
+
+void Reader::as_is()
+{
+    m_impl->AsIs();
+}
+
+bool Reader::same_file(const std::filesystem::path& other) const
+{
+    if (m_impl->m_pChannel || m_impl->m_strPath.empty())
+        return false;
+    TzFileInfo info;
+    return TzGetFileInfo(detail::WidePath(other).c_str(), &info, FALSE) &&
+           TzSameFile(info, m_impl->m_source.sourceInfo);
 }
 
 std::uint64_t Reader::data_read() const noexcept

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace tarnzip {
 
@@ -25,6 +26,12 @@ public:
     void OpenStream(ReadFn read, std::string name);
     std::size_t Read(void* pBuffer, std::size_t nSize);
     CheckResult Finish();
+    void AsIs();
+    // Throws ErrorKind::invalid_argument unless the Reader is still to be
+    // read; what for names the call.
+    void RequireUnread(const char* pszFor) const;
+    // Up to nSize bytes of a plain stream (or one taken as it stands).
+    UINT ReadStream(void* pBuffer, UINT nSize);
 
     // The check's verdict once the data has ended: the header's, else the end's.
     void Judge();
@@ -48,6 +55,12 @@ public:
     int m_nEnded = READER_NOT_ENDED;
     long m_lOsError = 0;
     bool m_bJudged = false;
+    bool m_bUnusable = false; // a container whose header names no size: reads fail
+    bool m_bAsIs = false;     // the source's bytes as they stand, not its data
+    bool m_bUsed = false;     // handed to a file function
+    // A stream taken as it stands: its header's bytes, read again first.
+    std::vector<BYTE> m_replay;
+    std::size_t m_nReplayed = 0;
 };
 
 } // namespace tarnzip

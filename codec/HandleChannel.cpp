@@ -4,6 +4,8 @@
 
 int CHandleChannel::DetectType(const WCHAR*) const
 {
+    if (m_bAsIs)
+        return COMPRESS_NONE;
     BYTE magic[COMPRESS_MAGIC_SIZE];
     const UINT nGot = m_file.ReadAt(0, magic, sizeof magic);
     return DetectCompressionTypeOfData(magic, nGot);

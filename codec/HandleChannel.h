@@ -9,8 +9,10 @@ class CHandleChannel : public CRawChannel {
 public:
     explicit CHandleChannel(CFile& file) : m_file(file) {}
 
-    // The magic at the start of the file, read in place.
+    // The magic at the start of the file, read in place; none once the
+    // bytes are to be taken as they stand.
     int DetectType(const WCHAR* pszFileName) const override;
+    void TakeAsIs() { m_bAsIs = true; }
     // Reading only; the file is open already.
     BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError) override;
     UINT Read(void* pBuffer, UINT nCount) override { return m_file.Read(pBuffer, nCount); }
@@ -28,4 +30,5 @@ public:
 
 private:
     CFile& m_file;
+    bool m_bAsIs = false;
 };

@@ -4,6 +4,7 @@
 //   library_tour pipe                 standard input onto standard output, compressed
 //   library_tour unpipe               standard input onto standard output, expanded
 //   library_tour pieces FILE.tz       counts the lines of the data, read in pieces
+//   library_tour archive FILE         FILE into FILE.tz as it stands, then removed
 //   library_tour status FOLDER        a history folder, day by day
 //
 // Ctrl-C stops a compression and leaves nothing behind.
@@ -94,6 +95,27 @@ int Pieces(const std::string& file)
     return 0;
 }
 
+// One open file, looked at and then handed on: what is compressed and
+// removed is the file looked at, whatever happens to its name meanwhile.
+int Archive(const std::string& file)
+{
+    tarnzip::Reader in(file);
+    if (in.same_file(file + ".tz")) {
+        std::cerr << file << ": it is its own archive\n";
+        return 1;
+    }
+    // A container is archived as its own bytes, so that expanding the
+    // archive gives it back.
+    if (in.header().codec != tarnzip::Codec::none)
+        in.as_is();
+    tarnzip::Options options;
+    options.remove_source = true;
+    const tarnzip::FileStats stats = tarnzip::compress_file(in, file + ".tz", tarnzip::Codec::lzw, options);
+    std::printf("%s: %llu -> %llu bytes, removed\n", file.c_str(), static_cast<unsigned long long>(stats.source_size),
+                static_cast<unsigned long long>(stats.target_size));
+    return 0;
+}
+
 int Status(const std::string& folder)
 {
     const tarnzip::history::Status status = tarnzip::history::status(folder);
@@ -121,12 +143,14 @@ int main(int argc, char** argv)
             return Pipe(command == "pipe");
         if (command == "pieces" && argc == 3)
             return Pieces(argv[2]);
+        if (command == "archive" && argc == 3)
+            return Archive(argv[2]);
         if (command == "status" && argc == 3)
             return Status(argv[2]);
     } catch (const tarnzip::Error& e) {
         std::cerr << '\n' << e.what() << '\n';
         return e.kind() == tarnzip::ErrorKind::stopped ? 130 : 1;
     }
-    std::cerr << "usage: library_tour compress FILE | pipe | unpipe | pieces FILE.tz | status FOLDER\n";
+    std::cerr << "usage: library_tour compress FILE | pipe | unpipe | pieces FILE.tz | archive FILE | status FOLDER\n";
     return 2;
 }

@@ -248,12 +248,11 @@ BOOL TranscodeRun(CTranscodeSource& source, CTranscodeTarget& target, const Tran
     return TRUE;
 }
 
-static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult& result, UINT nThreads,
-                      TranscodeReplace nReplace, CTranscodeControl* pControl)
+namespace {
+
+BOOL TranscodeOpened(CTranscodeSource& source, const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
+                     TranscodeResult& result, UINT nThreads, TranscodeReplace nReplace, CTranscodeControl* pControl)
 {
-    CTranscodeSource source;
-    if (!source.OpenPath(pszSource, result))
-        return FALSE;
     if (!CheckTargetName(pszTarget, result))
         return FALSE;
     CTranscodeTarget target;
@@ -270,6 +269,8 @@ static BOOL Transcode(const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
     return TranscodeRun(source, target, options, result);
 }
 
+} // namespace
+
 BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, TranscodeResult* pResult, UINT nThreads,
                      TranscodeReplace nReplace, CTranscodeControl* pControl)
 {
@@ -277,10 +278,23 @@ BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, 
     TranscodeResult& result = pResult ? *pResult : localResult;
     result = TranscodeResult();
     try {
-        return Transcode(pszSource, pszTarget, nType, result, nThreads, nReplace, pControl);
+        CTranscodeSource source;
+        if (!source.OpenPath(pszSource, result))
+            return FALSE;
+        return TranscodeOpened(source, pszSource, pszTarget, nType, result, nThreads, nReplace, pControl);
     } catch (...) {
         // Only memory can run out here; the codecs' file errors are taken
         // care of where they arise, and the partial file is gone with the call.
+        return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
+    }
+}
+
+BOOL TranscodeFileFrom(CTranscodeSource& source, const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
+                       TranscodeResult& result, UINT nThreads, TranscodeReplace nReplace, CTranscodeControl* pControl)
+{
+    try {
+        return TranscodeOpened(source, pszSource, pszTarget, nType, result, nThreads, nReplace, pControl);
+    } catch (...) {
         return Fail(result, TRANSCODE_NO_MEMORY, pszTarget, 0);
     }
 }

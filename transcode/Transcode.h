@@ -36,6 +36,14 @@ BOOL TranscodeFileEx(const WCHAR* pszSource, const WCHAR* pszTarget, int nType, 
                      UINT nThreads = 1, TranscodeReplace nReplace = TRANSCODE_REPLACE,
                      CTranscodeControl* pControl = nullptr);
 
+// As TranscodeFileEx, from source, open already on the file pszSource
+// (OpenPath, and TakeAsIs if so chosen) and not read from: the file is not
+// opened again. result holds what the opening told (the source's type,
+// length and state).
+BOOL TranscodeFileFrom(CTranscodeSource& source, const WCHAR* pszSource, const WCHAR* pszTarget, int nType,
+                       TranscodeResult& result, UINT nThreads = 1, TranscodeReplace nReplace = TRANSCODE_REPLACE,
+                       CTranscodeControl* pControl = nullptr);
+
 // How TranscodeRun goes about it.
 struct TranscodeRunOptions {
     UINT nThreads = 1; // an LZW source into a plain file: threads at once

@@ -78,16 +78,34 @@ BOOL CTranscodeSource::OpenPath(const WCHAR* pszPath, TranscodeResult& result)
     return Usable(result.nSourceBytes, pszPath, result);
 }
 
+BOOL CTranscodeSource::TakeAsIs(const WCHAR* pszPath, TranscodeResult& result)
+{
+    if (!IsFile())
+        return Fail(result, TRANSCODE_OPEN_SOURCE, pszPath, 0);
+    m_pReader.reset();
+    m_bHeaderUnusable = false;
+    m_handle.TakeAsIs();
+    result.nFailure = TRANSCODE_OK;
+    result.lOsError = 0;
+    result.strPath.clear();
+    try {
+        if (!OpenReader(COMPRESS_NONE, pszPath, result, &m_handle, nullptr, 0))
+            return FALSE;
+    } catch (const CFileException& e) {
+        return Fail(result, TRANSCODE_READ, pszPath, e.m_lOsError);
+    }
+    return Usable(result.nSourceBytes, pszPath, result);
+}
+
 BOOL CTranscodeSource::OpenStream(STREAM_READ_PROC pfnRead, void* pContext, TranscodeResult& result)
 {
     m_pStream.reset(new CStreamChannel(pfnRead, pContext));
     try {
-        BYTE head[COMPRESS_HEADER_SIZE];
-        const UINT nHead = m_pStream->Peek(head, sizeof head);
-        if (!OpenReader(DetectCompressionTypeOfData(head, nHead), nullptr, result, m_pStream.get(), nullptr, 0))
+        m_nHead = m_pStream->Peek(m_head, sizeof m_head);
+        if (!OpenReader(DetectCompressionTypeOfData(m_head, m_nHead), nullptr, result, m_pStream.get(), nullptr, 0))
             return FALSE;
         // A stream's length is known at its end; its header's bytes now.
-        return !IsCompressedType(result.nSourceType) || Usable(nHead, nullptr, result);
+        return !IsCompressedType(result.nSourceType) || Usable(m_nHead, nullptr, result);
     } catch (const CFileException& e) {
         return Fail(result, TRANSCODE_READ, nullptr, e.m_lOsError);
     }

@@ -27,6 +27,10 @@ public:
     BOOL OpenStream(STREAM_READ_PROC pfnRead, void* pContext, TranscodeResult& result);
     BOOL OpenMemory(const BYTE* pData, size_t nSize, TranscodeResult& result);
     void OpenBytes(const BYTE* pData, size_t nSize, TranscodeResult& result);
+    // An open file, not read from yet, read from here on as plain data: a
+    // container's own bytes, header and all, not its content. result as
+    // for OpenPath, the type now COMPRESS_NONE.
+    BOOL TakeAsIs(const WCHAR* pszPath, TranscodeResult& result);
 
     bool HasReader() const { return m_pReader != nullptr; }
     CCompressedFile& Reader() const { return *m_pReader; }
@@ -38,6 +42,14 @@ public:
     CStreamChannel* Stream() const { return m_pStream.get(); }
     bool IsPlainStream() const { return m_pStream && m_pReader && !IsCompressedType(m_pReader->m_nCompressionType); }
     bool HeaderUnusable() const { return m_bHeaderUnusable; }
+    // A stream's first bytes, as they were peeked for its magic (at most
+    // COMPRESS_HEADER_SIZE): those a reader of its bytes as they stand
+    // gets again.
+    const BYTE* StreamHead(UINT* pnHead) const
+    {
+        *pnHead = m_nHead;
+        return m_head;
+    }
     const BYTE* Bytes() const { return m_pBytes; }
     // The file as it is now, through the handle that read it.
     BOOL GetInfoNow(TzFileInfo* pInfo) const { return IsFile() && m_file.GetInfo(pInfo); }
@@ -58,4 +70,6 @@ private:
     const BYTE* m_pBytes = nullptr;
     size_t m_nBytes = 0;
     bool m_bHeaderUnusable = false;
+    BYTE m_head[COMPRESS_HEADER_SIZE] = {};
+    UINT m_nHead = 0;
 };

@@ -21,6 +21,21 @@ namespace tarnzip {
 using ReadFn = std::function<std::size_t(void* buffer, std::size_t size)>;
 using WriteFn = std::function<void(const void* data, std::size_t size)>;
 
+class Reader;
+
+// compress_file and expand_file (see <tarnzip/tarnzip.h>) from a Reader
+// over a file, from which nothing was read yet: the file is not opened
+// again, so what is transcoded, checked and removed (Options::remove_source)
+// is the file the Reader opened, whatever happens to its name meanwhile.
+// The call's options hold, not the Reader's. The Reader is used up: any
+// later read throws ErrorKind::invalid_argument, as does a Reader over a
+// stream or one read from already (a stream goes through a Writer). After
+// as_is(), compress_file wraps the source's bytes as they stand, and
+// remove_source removes it too: the destination holds every one of them.
+TARNZIP_API FileStats compress_file(Reader& source, const std::filesystem::path& target, Codec codec,
+                                    const Options& options = {});
+TARNZIP_API FileStats expand_file(Reader& source, const std::filesystem::path& target, const Options& options = {});
+
 // Reads the data of a container (or of plain data, which is its own data)
 // in pieces. Expanding never spools: a stream is read once, in order.
 class TARNZIP_API Reader {
@@ -55,12 +70,29 @@ public:
     std::uint64_t data_read() const noexcept;
     std::uint64_t source_read() const noexcept;
 
+    // From here on, read() gives the source's bytes as they stand: a
+    // container's own bytes, header and all, not its data, so that a
+    // container compressed from them expands back to the container.
+    // header() stays as it was read. Only before the first read
+    // (ErrorKind::invalid_argument); nothing changes for plain data.
+    // finish() then judges nothing: Verdict::not_container, as for plain data.
+    void as_is();
+
+    // Whether other names the file this Reader has open (the same file on
+    // the same device, by the handle that reads it; a link under other is a
+    // file of its own). false for a stream.
+    bool same_file(const std::filesystem::path& other) const;
+
     class Impl;
 
 private:
     friend class Writer;
+    friend FileStats compress_file(Reader& source, const std::filesystem::path& target, Codec codec,
+                                   const Options& options);
+    friend FileStats expand_file(Reader& source, const std::filesystem::path& target, const Options& options);
     std::unique_ptr<Impl> m_impl;
 };
+
 
 // Writes a container of codec (Codec::none: plain data) from the data given
 // in pieces. Nothing appears under a path until finish(): the data goes to a

@@ -4,6 +4,8 @@
 
 #include <tarnzip/stream.h>
 
+#include "platform/FaultInjection.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -248,3 +250,146 @@ TEST_F(StreamTest, FourGibibytesAreRefusedWhileStreaming)
 }
 
 } // namespace
+
+// A Reader over a file hands its handle to the file functions: the source
+// is not opened again (only the temporary file is), the bytes are those of
+// the path functions, and what --rm removes is the file the Reader opened.
+TEST_F(StreamTest, AFileFunctionFromAReaderDoesNotOpenTheSourceAgain)
+{
+    const Bytes data = PseudoRandomBytes(300000, 5);
+    WriteWholeFile(folder / "plain", data);
+    tarnzip::compress_file(folder / "plain", folder / "path.tz", tarnzip::Codec::lzw);
+    const Bytes packed = ReadWholeFile(folder / "path.tz");
+    struct Case {
+        const char* name;
+        std::string source;
+        std::function<tarnzip::FileStats(tarnzip::Reader&, const std::string&)> call;
+        Bytes expected;
+    } cases[] = {
+        {"compress", folder / "plain",
+         [](tarnzip::Reader& in, const std::string& out) {
+             return tarnzip::compress_file(in, out, tarnzip::Codec::lzw);
+         },
+         packed},
+        {"expand", folder / "path.tz",
+         [](tarnzip::Reader& in, const std::string& out) { return tarnzip::expand_file(in, out); }, data},
+        {"expand on four threads", folder / "path.tz",
+         [](tarnzip::Reader& in, const std::string& out) {
+             tarnzip::Options options;
+             options.threads = 4;
+             return tarnzip::expand_file(in, out, options);
+         },
+         data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarnzip::Reader in(c.source);
+        TzArmFault(TZ_FAULT_OPEN, 0, 0);
+        const tarnzip::FileStats stats = c.call(in, folder / "out");
+        const long nOpens = TzFaultCount();
+        TzDisarmFault();
+        EXPECT_EQ(nOpens, 1) << "the source was opened again";
+        EXPECT_EQ(ReadWholeFile(folder / "out"), c.expected);
+        EXPECT_EQ(stats.target_size, c.expected.size());
+        Bytes piece(10);
+        EXPECT_THROW(in.read(piece.data(), piece.size()), tarnzip::Error) << "a used-up Reader read on";
+        std::filesystem::remove(folder / "out");
+    }
+
+    // Another file takes the source's name after the Reader opened it: the
+    // file read is transcoded, and the other one is not removed.
+    tarnzip::Reader in(folder / "path.tz");
+    std::filesystem::rename(folder / "path.tz", folder / "moved.tz");
+    WriteWholeFile(folder / "path.tz", BytesOf("another file"));
+    tarnzip::Options removing;
+    removing.remove_source = true;
+    try {
+        tarnzip::expand_file(in, folder / "out", removing);
+        FAIL() << "the file under the source's name was taken for the source";
+    } catch (const tarnzip::Error& e) {
+        EXPECT_EQ(e.removal().kept, tarnzip::Kept::replaced);
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "out"), data);
+    EXPECT_EQ(ReadWholeFile(folder / "path.tz"), BytesOf("another file"));
+
+    // Nothing but an unread Reader over a file will do.
+    tarnzip::Reader read(folder / "moved.tz");
+    Bytes one(1);
+    read.read(one.data(), one.size());
+    EXPECT_THROW(read.as_is(), tarnzip::Error);
+    ByteSource source {packed};
+    tarnzip::Reader stream(ReadFrom(source));
+    for (tarnzip::Reader* reader : {&read, &stream}) {
+        try {
+            tarnzip::expand_file(*reader, folder / "never");
+            FAIL() << "a Reader that cannot be handed on was";
+        } catch (const tarnzip::Error& e) {
+            EXPECT_EQ(e.kind(), tarnzip::ErrorKind::invalid_argument);
+        }
+    }
+    EXPECT_FALSE(FileExistsUtf8(folder / "never"));
+}
+
+// as_is: a container's own bytes, from a file or a stream, whole or not;
+// a container made of them expands back to them, and the source can go.
+TEST_F(StreamTest, AsIsGivesTheBytesAsTheyStand)
+{
+    const Bytes whole = tarnzip::encode(PseudoRandomBytes(150000, 9));
+    ASSERT_GT(whole.size(), 1u << 16);
+    Bytes emptyHeader = whole; // never completed, and longer than a stream keeps at hand
+    std::fill(emptyHeader.begin() + 8, emptyHeader.begin() + 16, 0);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"whole", whole},
+        {"cut in the payload", Bytes(whole.begin(), whole.end() - 100)},
+        {"cut in the header", Bytes(whole.begin(), whole.begin() + 11)},
+        {"header never completed", emptyHeader},
+        {"plain", BytesOf("plain data, as it stands anyway")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(folder / "in.tz", c.bytes);
+        ByteSource source {c.bytes, 5};
+        tarnzip::Reader fromStream(ReadFrom(source));
+        tarnzip::Reader fromPath(folder / "in.tz");
+        for (tarnzip::Reader* reader : {&fromStream, &fromPath}) {
+            reader->as_is();
+            EXPECT_EQ(ReadAll(*reader, 4096), c.bytes);
+            EXPECT_EQ(reader->finish().verdict, tarnzip::Verdict::not_container);
+        }
+        tarnzip::Reader wrapping(folder / "in.tz");
+        wrapping.as_is();
+        tarnzip::Options removing;
+        removing.remove_source = true;
+        const tarnzip::FileStats stats = tarnzip::compress_file(wrapping, folder / "in.tz.tz", tarnzip::Codec::lzw,
+                                                                removing);
+        EXPECT_EQ(stats.source_size, c.bytes.size());
+        EXPECT_EQ(stats.data_size, c.bytes.size());
+        EXPECT_FALSE(FileExistsUtf8(folder / "in.tz"));
+        tarnzip::expand_file(folder / "in.tz.tz", folder / "back");
+        EXPECT_EQ(ReadWholeFile(folder / "back"), c.bytes);
+        std::filesystem::remove(folder / "in.tz.tz");
+        std::filesystem::remove(folder / "back");
+    }
+}
+
+TEST_F(StreamTest, SameFileIsTheFileTheReaderHasOpen)
+{
+    WriteWholeFile(folder / "a", BytesOf("a"));
+    WriteWholeFile(folder / "b", BytesOf("a"));
+    std::filesystem::create_hard_link(folder / "a", folder / "hard");
+    std::filesystem::create_symlink("a", folder / "soft");
+    tarnzip::Reader in(folder / "a");
+    EXPECT_TRUE(in.same_file(folder / "a"));
+    EXPECT_TRUE(in.same_file(folder / "hard"));
+    EXPECT_FALSE(in.same_file(folder / "b"));
+    EXPECT_FALSE(in.same_file(folder / "soft")) << "a link is a file of its own";
+    EXPECT_FALSE(in.same_file(folder / "missing"));
+    // The name moved on; the Reader's file did not.
+    std::filesystem::rename(folder / "a", folder / "c");
+    EXPECT_TRUE(in.same_file(folder / "c"));
+    ByteSource source {BytesOf("a")};
+    EXPECT_FALSE(tarnzip::Reader(ReadFrom(source)).same_file(folder / "c"));
+}

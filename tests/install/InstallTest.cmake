@@ -134,6 +134,15 @@ run("the tour's pieces" ${RUN_PROGRAM} ${tour} pieces 0A250105.hsz)
 if(NOT RUN_OUTPUT MATCHES "152000 bytes of data\n4000 lines")
   message(FATAL_ERROR "the tour's pieces printed: ${RUN_OUTPUT}")
 endif()
+# A container archived as it stands through the Reader that looked at it,
+# and removed: expanding the archive gives it back.
+file(COPY_FILE ${WORK_DIR}/0A250105.hsz ${WORK_DIR}/archived.hsz)
+run("the tour's archive" ${RUN_PROGRAM} ${tour} archive archived.hsz)
+run("the tour's archive, read back" ${RUN_PROGRAM} ${tour} pieces archived.hsz.tz)
+file(SIZE ${WORK_DIR}/0A250105.hsz packed_size)
+if(EXISTS ${WORK_DIR}/archived.hsz OR NOT RUN_OUTPUT MATCHES "${packed_size} bytes of data")
+  message(FATAL_ERROR "the tour's archive kept its source or changed it: ${RUN_OUTPUT}")
+endif()
 if(NOT WINDOWS)
   execute_process(COMMAND ${tour} unpipe INPUT_FILE ${WORK_DIR}/0A250105.hsz OUTPUT_FILE ${WORK_DIR}/piped.hst
                   RESULT_VARIABLE rc)
