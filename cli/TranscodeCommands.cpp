@@ -38,8 +38,7 @@ const char COMPRESS_HELP[] =
     "container\") unless -f: then its bytes are compressed as they are, and\n"
     "expanding the result gives the container back.\n"
     "Sources are kept, as zstd keeps them; --rm removes each source once its\n"
-    "container is complete under its final name, if it is still the file read\n"
-    "(a container compressed with -f is kept).\n"
+    "container is complete under its final name, if it is still the file read.\n"
     "Without -f nothing is replaced, not even a file that appears meanwhile.\n\n"
     "  -o, --output DST   write the container as DST (one FILE only; - is stdout)\n"
     "  -c, --stdout       write the container on standard output (one FILE only)\n"
@@ -185,16 +184,12 @@ private:
     void RunFolder(const std::string& folder);
     void RunFile(const std::string& source, bool bFromWalk);
     void RunStandardInput();
-    // Transcodes the file at source (shown as name) to its destination.
-    void Transcode(std::optional<tarnzip::Reader>& in, const TzString& source, const std::string& name);
-    // compress -f of a container: its bytes as they stand, so that expanding
-    // the result gives the container back. in is open on the file, for its
-    // header and attributes; target is a path or STDOUT_LABEL.
-    void WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target);
-    // The same for bytes read by raw (nTotal of them, 0: not known), in
-    // from a file (null: standard input).
-    void WrapBytes(const tarnzip::Reader* pIn, const std::string& name, const std::string& target,
-                   const tarnzip::ReadFn& raw, std::uint64_t nTotal);
+    // Transcodes the file in has open, at source (shown as name), to its
+    // destination, through the handle in holds.
+    void Transcode(tarnzip::Reader& in, const TzString& source, const std::string& name);
+    // compress -f of a container takes its bytes as they stand, so that
+    // expanding the result gives the container back.
+    bool WrapIfForced(tarnzip::Reader& in, const std::string& name);
     // Standard input into its destination, or a file onto standard output,
     // a piece at a time through the library's Reader and Writer: nothing is
     // spooled but a container written to a pipe. name is the source as
@@ -289,57 +284,37 @@ void CTranscodeRun::RunFile(const std::string& source, bool bFromWalk)
                         bContainer ? "already a TarnZip container" : "not a TarnZip container");
         return;
     }
-    if (ToStandardOutput(source)) {
-        if (m_options.bCompress && bContainer && m_options.bForce)
-            return WrapAsIs(*in, source, STDOUT_LABEL);
+    if (!WrapIfForced(*in, source))
+        return;
+    if (ToStandardOutput(source))
         return TranscodeStream(*in, source, source);
+    Transcode(*in, path, source);
+}
+
+bool CTranscodeRun::WrapIfForced(tarnzip::Reader& in, const std::string& name)
+{
+    if (!m_options.bCompress || !m_options.bForce || in.header().codec == tarnzip::Codec::none)
+        return true;
+    try {
+        in.as_is();
+    } catch (const tarnzip::Error& e) {
+        Fail(Shown(name) + ": " + FailureText(e));
+        return false;
     }
-    Transcode(in, path, source);
+    return true;
 }
 
 void CTranscodeRun::RunStandardInput()
 {
     m_progress.Begin("reading standard input");
-    tarnzip::ReadFn read = StdinReader();
-    if (m_options.bCompress && m_options.bForce) {
-        // The header's bytes first: a container is wrapped as it is, other
-        // data read on through the Reader, the header given back to it.
-        auto head = std::make_shared<std::vector<char>>(tarnzip::header_size);
-        std::size_t nHead = 0;
-        try {
-            while (nHead < head->size()) {
-                const std::size_t nGot = read(head->data() + nHead, head->size() - nHead);
-                if (nGot == 0)
-                    break;
-                nHead += nGot;
-            }
-        } catch (const tarnzip::Error& e) {
-            return Fail(std::string(STDIN_LABEL) + ": " + FailureText(e));
-        }
-        head->resize(nHead);
-        std::size_t nGiven = 0;
-        read = [head, nGiven, next = std::move(read)](void* pBuffer, std::size_t nSize) mutable -> std::size_t {
-            if (nGiven == head->size())
-                return next(pBuffer, nSize);
-            const std::size_t n = std::min(nSize, head->size() - nGiven);
-            std::copy_n(head->data() + nGiven, n, static_cast<char*>(pBuffer));
-            nGiven += n;
-            return n;
-        };
-        if (tarnzip::read_header(head->data(), head->size()).codec != tarnzip::Codec::none) {
-            const std::string target = ToStandardOutput(STDIO_NAME) ? STDOUT_LABEL : m_options.output;
-            if (target != STDOUT_LABEL && TzIsDirectory(TzFromUtf8(target).c_str()))
-                return Fail(DisplayName(target) + ": is a folder, not a file to write");
-            return WrapBytes(nullptr, STDIN_LABEL, target, read, 0);
-        }
-    }
     std::optional<tarnzip::Reader> in;
     try {
-        in.emplace(read, StreamOptions(), STDIN_LABEL);
+        in.emplace(StdinReader(), StreamOptions(), STDIN_LABEL);
     } catch (const tarnzip::Error& e) {
         return Fail(std::string(STDIN_LABEL) + ": " + FailureText(e));
     }
-    TranscodeStream(*in, STDIN_LABEL, "");
+    if (WrapIfForced(*in, STDIN_LABEL))
+        TranscodeStream(*in, STDIN_LABEL, "");
 }
 
 void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name, const std::string& sourcePath)
@@ -393,9 +368,9 @@ void CTranscodeRun::TranscodeStream(tarnzip::Reader& in, const std::string& name
     Report(name, target, in.source_read(), stats.target_size, stats.data_size, elapsed.count());
 }
 
-void CTranscodeRun::Transcode(std::optional<tarnzip::Reader>& in, const TzString& source, const std::string& name)
+void CTranscodeRun::Transcode(tarnzip::Reader& in, const TzString& source, const std::string& name)
 {
-    const bool bContainer = in->header().codec != tarnzip::Codec::none;
+    const bool bContainer = in.header().codec != tarnzip::Codec::none;
     if (!m_options.bForce && m_options.bCompress && bContainer)
         return Fail(Shown(name) + ": already a TarnZip container (use -f to compress it as it is)");
     if (!m_options.bForce && !m_options.bCompress && !bContainer)
@@ -409,25 +384,21 @@ void CTranscodeRun::Transcode(std::optional<tarnzip::Reader>& in, const TzString
     // One file under two names (./a, a hard link, a linked folder) is
     // never written over itself. A destination that is a link is
     // replaced as a name, so its own identity counts there.
-    TzFileInfo sourceInfo, targetInfo;
-    const bool bTargetThere = TzGetFileInfo(targetPath.c_str(), &targetInfo, FALSE) != FALSE;
-    if (bTargetThere && TzGetFileInfo(source.c_str(), &sourceInfo, TRUE) && TzSameFile(sourceInfo, targetInfo))
+    if (in.same_file(fs::u8path(target)))
         return Fail(DisplayName(name) + " and " + DisplayName(target) + " are the same file; nothing was done");
     // Only saves the work: the move into place decides (below).
-    if (!m_options.bForce && bTargetThere)
+    TzFileInfo targetInfo;
+    if (!m_options.bForce && TzGetFileInfo(targetPath.c_str(), &targetInfo, FALSE))
         return Fail(DisplayName(target) + ": exists; not replaced (use -f to replace it)");
-    if (m_options.bCompress && bContainer)
-        return WrapAsIs(*in, name, target);
-    // The file functions read the source on a handle of their own.
-    in.reset();
+    // The library reads on through the handle in holds: the file checked,
+    // transcoded and removed is the one opened.
     tarnzip::Options options = StreamOptions();
     options.remove_source = m_options.bRemove;
     options.threads = m_options.nThreads;
     tarnzip::FileStats stats;
     try {
-        stats = m_options.bCompress
-                    ? tarnzip::compress_file(fs::u8path(name), fs::u8path(target), m_options.targetCodec, options)
-                    : tarnzip::expand_file(fs::u8path(name), fs::u8path(target), options);
+        stats = m_options.bCompress ? tarnzip::compress_file(in, fs::u8path(target), m_options.targetCodec, options)
+                                    : tarnzip::expand_file(in, fs::u8path(target), options);
     } catch (const tarnzip::Error& e) {
         if (e.removal().kept != tarnzip::Kept::none)
             return FailRemoval(e, name, target);
@@ -441,80 +412,6 @@ void CTranscodeRun::Transcode(std::optional<tarnzip::Reader>& in, const TzString
     m_line.Finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     Report(name, target, stats.source_size, stats.target_size, stats.data_size, elapsed.count());
-}
-
-void CTranscodeRun::WrapAsIs(const tarnzip::Reader& in, const std::string& name, const std::string& target)
-{
-    CFile file;
-    CFileException error;
-    if (!file.Open(TzFromUtf8(name).c_str(), CFile::modeRead, &error))
-        return Fail(Shown(name) + ": Couldn't open file! (" + TzOsErrorText(error.m_lOsError) + ")");
-    const tarnzip::ReadFn raw = [&file, &name](void* pBuffer, std::size_t nSize) -> std::size_t {
-        try {
-            return file.Read(pBuffer, (UINT)std::min<std::size_t>(nSize, 1u << 30));
-        } catch (const CFileException& e) {
-            throw tarnzip::Error(tarnzip::ErrorKind::read, "Couldn't read file!", name, e.m_lOsError,
-                                 TzOsErrorText(e.m_lOsError));
-        }
-    };
-    WrapBytes(&in, name, target, raw, in.header().file_size);
-}
-
-void CTranscodeRun::WrapBytes(const tarnzip::Reader* pIn, const std::string& name, const std::string& target,
-                              const tarnzip::ReadFn& raw, std::uint64_t nTotal)
-{
-    const bool bStdout = target == STDOUT_LABEL;
-    const auto start = std::chrono::steady_clock::now();
-    // The line is told the bytes read, not the Writer's data.
-    tarnzip::Options options = StreamOptions();
-    options.progress = nullptr;
-    std::uint64_t nRead = 0;
-    tarnzip::FileStats stats;
-    try {
-        std::optional<tarnzip::Writer> out;
-        if (bStdout) {
-            out.emplace(StdoutWriter(), m_options.targetCodec, options);
-        } else {
-            out.emplace(fs::u8path(target), m_options.targetCodec, options);
-            if (pIn)
-                out->copy_attributes(*pIn);
-        }
-        std::vector<char> piece(1u << 20);
-        for (;;) {
-            std::size_t nGot;
-            try {
-                nGot = raw(piece.data(), piece.size());
-            } catch (const tarnzip::Error& e) {
-                return Fail(Shown(name) + ": " + FailureText(e));
-            }
-            if (nGot == 0)
-                break;
-            out->write(piece.data(), nGot);
-            nRead += nGot;
-            m_progress.OnTranscodeProgress(nRead, nTotal);
-        }
-        stats = out->finish();
-    } catch (const tarnzip::Error& e) {
-        if (e.kind() == tarnzip::ErrorKind::exists)
-            return Fail(DisplayName(target) + ": exists; not replaced (it appeared while " + Shown(name) +
-                        " was compressed)");
-        const std::string where = e.path().empty() ? std::string(STDOUT_LABEL) : e.path();
-        return Fail(Shown(where) + ": " + FailureText(e));
-    }
-    m_line.Finish();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (m_options.bRemove && !bStdout) {
-        // The destination holds the container's bytes, but only the file
-        // functions remove a source safely (still the file read, its name
-        // not taken meanwhile), and they expand a container: it is kept.
-        const std::string kept = DisplayName(name) + ": ";
-        const std::string written = "; written to " + DisplayName(target) + ", the source is kept";
-        const tarnzip::CheckResult check = tarnzip::check(fs::u8path(name));
-        if (!check.whole())
-            return Fail(kept + CheckText(check) + written);
-        return Fail(kept + "a container compressed as it is is not removed by --rm" + written);
-    }
-    Report(name, target, nRead, stats.target_size, stats.data_size, elapsed.count());
 }
 
 void CTranscodeRun::FailRemoval(const tarnzip::Error& e, const std::string& name, const std::string& target)

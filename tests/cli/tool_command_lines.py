@@ -42,12 +42,12 @@ for inner in ("lzw", "lzss", "huffman"):
                         0, after={"a.tz": X, "b": Container(X, "lzw")}))
     WRAPPED.append(Case("compress refuses a %s container" % inner, {"a.tz": X}, ["compress", "a.tz"], 1,
                         after={"a.tz": X, "a.tz.tz": ABSENT}, err=r"a\.tz: already a TarnZip container"))
-# --rm keeps a container wrapped as it is: only the file functions remove a
-# source safely, and they expand it.
-WRAPPED.append(Case("compress -f --rm keeps the container", {"a.tz": LZW_A}, ["compress", "-f", "--rm", "a.tz"], 1,
-                    after={"a.tz": LZW_A, "a.tz.tz": Container(LZW_A)},
-                    err=r"a\.tz: a container compressed as it is is not removed by --rm; written to a\.tz\.tz, "
-                    r"the source is kept"))
+# --rm removes a container wrapped as it is, damaged or not: the result
+# holds every one of its bytes.
+WRAPPED.append(Case("compress -f --rm removes the wrapped container", {"a.tz": LZW_A},
+                    ["compress", "-f", "--rm", "a.tz"], 0, after={"a.tz": ABSENT, "a.tz.tz": Container(LZW_A)}))
+WRAPPED.append(Case("compress -f --rm of a cut container", {"a.tz": LZW_A[:-9]}, ["compress", "-f", "--rm", "a.tz"], 0,
+                    after={"a.tz": ABSENT, "a.tz.tz": Container(LZW_A[:-9])}))
 
 CASES = WRAPPED + [
     # Several files per call, each to its derived name; sources kept.

@@ -53,9 +53,12 @@ def tree_specials(folder):
 
 CASES = []
 for what, bad, reason in DAMAGED:
-    for args in (["expand", "--rm", "bad.tz"], ["compress", "-f", "--rm", "-o", "new.tz", "bad.tz"]):
-        CASES.append(Case("--rm keeps a container with %s (%s)" % (what, args[0]), {"bad.tz": bad}, args, 1,
-                          err=r"bad\.tz: %s; written to \S+, the source is kept" % reason))
+    CASES.append(Case("--rm keeps a container with %s" % what, {"bad.tz": bad}, ["expand", "--rm", "bad.tz"], 1,
+                      err=r"bad\.tz: %s; written to \S+, the source is kept" % reason))
+    # Wrapped as it is, every byte is in the result: nothing is lost.
+    CASES.append(Case("compress -f --rm wraps a container with %s, and removes it" % what, {"bad.tz": bad},
+                      ["compress", "-f", "--rm", "-o", "new.tz", "bad.tz"], 0,
+                      after={"bad.tz": ABSENT, "new.tz": Container(bad)}))
 CASES += [
     Case("--rm removes a whole container", {"a.tz": LZW_A}, ["expand", "--rm", "a.tz"], 0,
          after={"a.tz": ABSENT, "a": A}),
@@ -193,6 +196,20 @@ for hold, code, words in (("rename,2", 1, "another file took this name after it 
     check(c == code and words in err, "--rm, a new a at %s: exit %d, %r" % (hold, c, err))
     check(left.get("a") == b"theirs", "--rm, a new a at %s: it is kept" % hold)
     check(Container(A).matches(left.get("a.tz", b"")) and len(left) == 2, "--rm at %s: a.tz whole, nothing else" % hold)
+
+# The source is opened once: a file put under its name once it is open is
+# neither read nor removed (open 2 is the temporary file's).
+WRAP = compress_file(B)
+for args, source, target, data, inner in ((["compress", "--rm", "a"], "a", "a.tz", A, A),
+                                          (["expand", "--rm", "a.tz"], "a.tz", "a", LZW_A, A),
+                                          (["compress", "-f", "--rm", "b.tz"], "b.tz", "b.tz.tz", WRAP, WRAP)):
+    c, err, left = held_run({source: data}, args, "open,2", put(source, b"theirs"))
+    name = " ".join(args)
+    check(c == 1 and "another file took this name after it was read" in err, "%s: exit %d, %r" % (name, c, err))
+    written = left.get(target, b"")
+    check((Container(inner).matches(written) if target.endswith(".tz") else written == inner)
+          and left.get(source) == b"theirs" and len(left) == 2,
+          "%s: the file opened is the one written, the new one kept: %r" % (name, sorted(left)))
 
 # The source grown after it was read: it says so, and keeps it.
 def grow(folder):
