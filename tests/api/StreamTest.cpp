@@ -395,8 +395,9 @@ TEST_F(StreamTest, SameFileIsTheFileTheReaderHasOpen)
     EXPECT_TRUE(in.same_file(folder / "hard"));
     EXPECT_FALSE(in.same_file(folder / "b"));
     EXPECT_FALSE(in.same_file(folder / "missing"));
-    if (!noLinks)
+    if (!noLinks) {
         EXPECT_FALSE(in.same_file(folder / "soft")) << "a link is a file of its own";
+    }
     ByteSource source {BytesOf("a")};
     EXPECT_FALSE(tarnzip::Reader(ReadFrom(source)).same_file(folder / "a"));
 }
