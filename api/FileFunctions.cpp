@@ -6,12 +6,9 @@
 
 #include "api/ReaderImpl.h"
 
-#include "codec/CompressedFileFactory.h"
 #include "platform/File.h"
 #include "platform/System.h"
 #include "transcode/Transcode.h"
-
-#include <memory>
 
 namespace tarnzip {
 
@@ -122,28 +119,28 @@ FileStats expand_file(Reader& source, const std::filesystem::path& target, const
 
 Header read_header(const std::filesystem::path& file)
 {
+    // One open: the length and the first bytes through the same handle.
     const TzString strPath = detail::WidePath(file);
-    std::unique_ptr<CCompressedFile> reader(CreateCompressedFile(strPath.c_str(), nullptr, COMPRESS_NONE));
-    if (!reader)
-        detail::ThrowFileError(ErrorKind::no_memory, TranscodeMessage(TRANSCODE_NO_READER), strPath, 0);
+    CFile handle;
     CFileException error;
-    if (!reader->Open(strPath.c_str(), CFile::modeRead, &error))
+    if (!handle.Open(strPath.c_str(), CFile::modeRead, &error))
         detail::ThrowFileError(ErrorKind::open_source, TranscodeMessage(TRANSCODE_OPEN_SOURCE), strPath,
                                error.m_lOsError);
-    Header header;
+    BYTE head[header_size];
+    UINT nHead = 0;
+    std::uint64_t nLength = 0;
     try {
-        header.file_size = reader->GetLength();
-        reader->Close();
+        nLength = handle.GetLength();
+        nHead = handle.ReadAt(0, head, sizeof head);
+        handle.Close();
     } catch (const CFileException& e) {
         detail::ThrowFileError(ErrorKind::read, TranscodeMessage(TRANSCODE_READ), strPath, e.m_lOsError);
     }
-    header.codec = static_cast<Codec>(reader->m_nCompressionType);
+    Header header = read_header(head, nHead);
+    header.file_size = nLength;
     if (header.codec == Codec::none) {
         // The counters stop at 4 GiB; the length of a plain file does not.
-        header.data_size = header.payload_size = header.file_size;
-    } else {
-        header.data_size = reader->m_nUncompressedSize;
-        header.payload_size = reader->m_nPayloadSize;
+        header.data_size = header.payload_size = nLength;
     }
     return header;
 }

@@ -1,6 +1,7 @@
 // compress_file, expand_file and read_header: results, headers and failures.
 #include "ApiSupport.h"
 
+#include "platform/FaultInjection.h"
 #include "platform/File.h"
 
 #include <fstream>
@@ -106,9 +107,12 @@ TEST_F(FileFunctionsTest, ReadHeaderReportsCodecAndSizes)
     };
     for (const Case& c : cases) {
         WriteWholeFile(folder / "f", c.content);
-        // The file and the same bytes in memory.
-        for (const tarnzip::Header& header :
-             {tarnzip::read_header(folder / "f"), tarnzip::read_header(c.content.data(), c.content.size())}) {
+        // The file, opened once, and the same bytes in memory.
+        TzArmFault(TZ_FAULT_OPEN, 0, 0);
+        const tarnzip::Header fromFile = tarnzip::read_header(folder / "f");
+        EXPECT_EQ(TzFaultCount(), 1) << c.name << ": opens of the file";
+        TzDisarmFault();
+        for (const tarnzip::Header& header : {fromFile, tarnzip::read_header(c.content.data(), c.content.size())}) {
             EXPECT_EQ(header.codec, c.codec) << c.name;
             EXPECT_EQ(header.data_size, c.nData) << c.name;
             EXPECT_EQ(header.payload_size, c.nPayload) << c.name;
