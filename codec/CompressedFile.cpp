@@ -20,9 +20,9 @@ CCompressedFile::~CCompressedFile()
 
 BOOL CCompressedFile::Open(const WCHAR* pszFileName, UINT nOpenFlagsGiven, CFileException* pError)
 {
-    // How a file is created is the file's business; the codec only sees the
-    // mode.
-    const UINT nOpenFlags = nOpenFlagsGiven & ~(UINT)CFile::modeNoReplace;
+    // How a file is created, and whether it may be removed while open, is
+    // the file's business; the codec only sees the mode.
+    const UINT nOpenFlags = nOpenFlagsGiven & ~(UINT)(CFile::modeNoReplace | CFile::shareDelete);
     if (nOpenFlags != nOpenFlagsGiven && nOpenFlags != (CFile::modeCreate | CFile::modeWrite))
         return FALSE;
     if (!AllocBuffer())

@@ -79,6 +79,10 @@ public:
         // With modeCreate: the file must not exist yet. It is created
         // exclusively, never through a link, readable by its owner only.
         modeNoReplace = 0x4000,
+        // With any mode: the file may be removed while open, as POSIX always
+        // lets it be (Windows: it is opened to share deletion). For a file
+        // of the process's own that is held to go with it (CSpoolFile).
+        shareDelete = 0x0040,
     };
     enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
 
@@ -90,7 +94,8 @@ public:
     // Opens with exactly the accepted flags modeRead, modeWrite (existing file,
     // not truncated), modeCreate | modeWrite (created or truncated) or
     // modeCreate | modeNoReplace | modeWrite (created, never an existing
-    // file: TzIsExistsError tells that failure). FALSE on failure, with the
+    // file: TzIsExistsError tells that failure), each with shareDelete or
+    // without. FALSE on failure, with the
     // cause in *pError when given. Directories never open.
     virtual BOOL Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError = nullptr);
     // Raw read: up to nCount bytes, fewer only at the end of the file.

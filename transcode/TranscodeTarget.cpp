@@ -43,7 +43,9 @@ TranscodeFailure CTranscodeTarget::CreateStream(STREAM_WRITE_PROC pfnWrite, void
     if (!m_pWriter)
         return TRANSCODE_NO_MEMORY;
     CFileException error;
-    if (!m_spool.Create(&error) || !m_pWriter->Open(m_spool.GetPath(), CFile::modeCreate | CFile::modeWrite, &error)) {
+    // The spool may go while open: it goes with the process, however that ends.
+    if (!m_spool.Create(&error) ||
+        !m_pWriter->Open(m_spool.GetPath(), CFile::modeCreate | CFile::modeWrite | CFile::shareDelete, &error)) {
         *plOsError = error.m_lOsError;
         *pstrPath = CSpoolFile::Folder();
         return TRANSCODE_OPEN_TARGET;
@@ -137,7 +139,7 @@ TranscodeFailure CTranscodeTarget::Finish(const TzFileInfo* pFrom, TranscodeRepl
     m_pWriter.reset();
     CFile spool;
     CFileException error;
-    if (!spool.Open(m_spool.GetPath(), CFile::modeRead, &error)) {
+    if (!spool.Open(m_spool.GetPath(), CFile::modeRead | CFile::shareDelete, &error)) {
         *plOsError = error.m_lOsError;
         *pstrPath = CSpoolFile::Folder();
         return TRANSCODE_WRITE;

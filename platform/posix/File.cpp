@@ -61,7 +61,8 @@ CFile::~CFile()
 BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pError)
 {
     int nFlags;
-    switch (nOpenFlags) {
+    // Any open file may be removed here: shareDelete changes nothing.
+    switch (nOpenFlags & ~(UINT)shareDelete) {
     case modeRead:
         nFlags = O_RDONLY;
         break;

@@ -73,7 +73,7 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
 {
     TzStopPoint();
     DWORD dwAccess, dwDisposition;
-    switch (nOpenFlags) {
+    switch (nOpenFlags & ~(UINT)shareDelete) {
     case modeRead:
         dwAccess = GENERIC_READ;
         dwDisposition = OPEN_EXISTING;
@@ -105,9 +105,10 @@ BOOL CFile::Open(const WCHAR* pszFileName, UINT nOpenFlags, CFileException* pErr
     }
     // No one else may read or write the file while it is open. A file
     // created under a fresh name is a temporary one: it may be deleted while
-    // open, so that a console break on another thread can remove it. A
-    // folder never opens without backup semantics, so it fails here too.
-    const DWORD dwShare = dwDisposition == CREATE_NEW ? FILE_SHARE_DELETE : 0;
+    // open, so that a console break on another thread can remove it; so may
+    // one opened with shareDelete. A folder never opens without backup
+    // semantics, so it fails here too.
+    const DWORD dwShare = dwDisposition == CREATE_NEW || (nOpenFlags & shareDelete) ? FILE_SHARE_DELETE : 0;
     HANDLE hFile = CreateFileW(m_strFileName.c_str(), dwAccess, dwShare, nullptr, dwDisposition, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {

@@ -20,7 +20,7 @@ BOOL WINAPI OnConsoleBreak(DWORD dwEvent)
 // The console's events cannot be sent to a program under every system the
 // tests run on: TARNZIP_TEST_CONSOLE_EVENT=EVENT@KIND:N makes the program
 // take EVENT (ctrl-c, ctrl-break or close) at its Nth file operation of
-// KIND (write, flush or rename), as the console delivers it: on a thread
+// KIND (read, write, flush or rename), as the console delivers it: on a thread
 // of its own, while the operation waits.
 DWORD g_dwTestEvent = 0;
 
@@ -53,7 +53,10 @@ void ArmTestEvent()
     const struct {
         const WCHAR* pszName;
         unsigned nKind;
-    } kinds[] = {{L"write:", TZ_FAULT_WRITE}, {L"flush:", TZ_FAULT_FLUSH}, {L"rename:", TZ_FAULT_RENAME}};
+    } kinds[] = {{L"read:", TZ_FAULT_READ},
+                 {L"write:", TZ_FAULT_WRITE},
+                 {L"flush:", TZ_FAULT_FLUSH},
+                 {L"rename:", TZ_FAULT_RENAME}};
     const WCHAR* p = sz;
     DWORD dwEvent = (DWORD)-1;
     for (const auto& event : events)

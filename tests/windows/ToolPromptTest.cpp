@@ -250,6 +250,48 @@ TEST_F(ToolPromptTest, ConsoleEventsRemoveTheTemporaryFile)
     EXPECT_EQ(Files(), (std::vector<std::wstring> {source, source + L".tz"}));
 }
 
+// A container written to standard output waits in a spool file in %TEMP%:
+// a console event while it is written or read back leaves none there.
+TEST_F(ToolPromptTest, ConsoleEventsLeaveNoSpoolFile)
+{
+    std::string data;
+    for (unsigned n = 0; data.size() < (300u << 10); ++n)
+        data += std::to_string(n * 2654435761u) + " ";
+    Write(L"big.bin", data);
+    const std::wstring spool = MakeHostFolder(L"tarnzip prompt spool ");
+    std::filesystem::remove_all(spool);
+    std::filesystem::create_directories(spool);
+    WCHAR szTmp[1024] = {};
+    const DWORD nTmp = GetEnvironmentVariableW(L"TMP", szTmp, 1024);
+    SetEnvironmentVariableW(L"TMP", spool.c_str());
+    // While the spool is written (its header, then its payload), and at each
+    // read: of the source first, then of the spool as it is copied onto
+    // standard output, until a run has no read left to stop at.
+    auto stopped = [&](const std::wstring& event) {
+        SetEnvironmentVariableW(L"TARNZIP_TEST_CONSOLE_EVENT", event.c_str());
+        const ToolRun run = Run(L"compress -c big.bin");
+        SetEnvironmentVariableW(L"TARNZIP_TEST_CONSOLE_EVENT", nullptr);
+        EXPECT_TRUE(std::filesystem::is_empty(spool)) << Utf8(event) << ": a spool file is left";
+        return run;
+    };
+    for (const wchar_t* pszEvent : {L"ctrl-c@write:1", L"ctrl-break@write:2"})
+        EXPECT_GE(stopped(pszEvent).dwExit, 130u) << Utf8(pszEvent);
+    bool bReadBack = false;
+    for (int n = 1; n <= 100; ++n) {
+        const ToolRun run = stopped(L"ctrl-c@read:" + std::to_wstring(n));
+        if (run.dwExit == 0)
+            break;
+        EXPECT_EQ(run.dwExit, 130u) << "read " << n << "\n" << run.err;
+        bReadBack = bReadBack || !run.out.empty();
+    }
+    EXPECT_TRUE(bReadBack) << "no event came while the spool was copied out";
+    const ToolRun run = Run(L"compress -c big.bin");
+    SetEnvironmentVariableW(L"TMP", nTmp ? szTmp : nullptr);
+    EXPECT_EQ(run.dwExit, 0u) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(spool));
+    std::filesystem::remove_all(spool);
+}
+
 TEST_F(ToolPromptTest, HelpOfACommandIsItsFullHelp)
 {
     for (const wchar_t* pszCommand : {L"compress", L"list", L"history compress"}) {
