@@ -439,19 +439,6 @@ std::vector<VerifyResult> verify(const std::filesystem::path& folder, const Quer
 
 namespace {
 
-std::string IsoText(const Date& date)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return sz;
-}
-
-std::string GroupHex(int nGroup)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%02X", (unsigned)nGroup);
-    return sz;
-}
 
 bool After(const Date& a, const Date& b)
 {
@@ -459,6 +446,39 @@ bool After(const Date& a, const Date& b)
 }
 
 } // namespace
+
+std::string iso_date(const Date& date)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return sz;
+}
+
+std::string group_name(int group)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02X", (unsigned)group);
+    return sz;
+}
+
+const char* key(VerifyResult::State state)
+{
+    switch (state) {
+    case VerifyResult::whole:
+        return "whole";
+    case VerifyResult::damaged:
+        return "damaged";
+    case VerifyResult::stale:
+        return "stale";
+    case VerifyResult::unreadable:
+        return "unreadable";
+    case VerifyResult::holds_more:
+        return "holds more";
+    case VerifyResult::not_file:
+        return "not a file";
+    }
+    return "unreadable";
+}
 
 const char* key(DayState state)
 {
@@ -542,7 +562,7 @@ std::string doubt_text(unsigned doubts, const std::string& name, bool plain, int
 {
     std::vector<std::string> parts;
     if (doubts & doubt_name_length)
-        parts.push_back(plain ? "not 12 characters: a job with --group " + GroupHex(group) +
+        parts.push_back(plain ? "not 12 characters: a job with --group " + group_name(group) +
                                     " takes it, one for every group may pass it by"
                               : "not 12 characters: no day's search of the expansion job finds it");
     if (doubts & doubt_lower_case)
@@ -551,7 +571,7 @@ std::string doubt_text(unsigned doubts, const std::string& name, bool plain, int
         parts.push_back("the date is not six digits (the jobs read its leading digits)");
     if (doubts & doubt_dated_ahead)
         parts.push_back(name.empty() ? "dated ahead of today: the jobs take each for a year earlier"
-                                     : "dated " + IsoText(Convert(DateFromHistoryName(TzFromUtf8(name).c_str()))) +
+                                     : "dated " + iso_date(Convert(DateFromHistoryName(TzFromUtf8(name).c_str()))) +
                                            ", ahead of today: the jobs take it for a year earlier");
     std::string text;
     for (const std::string& part : parts)
@@ -573,7 +593,7 @@ std::string day_reason(const Day& day, int group)
 
 std::string odd_text(const OddName& name, const Date& today)
 {
-    const std::string jobDate = name.job_date ? IsoText(*name.job_date) : "";
+    const std::string jobDate = name.job_date ? iso_date(*name.job_date) : "";
     switch (name.reason) {
     case OddReason::no_date:
         return "no valid date in the name";

@@ -60,13 +60,6 @@ namespace history = tarnzip::history;
 constexpr size_t HISTORY_PATH_CHARS = 512;
 constexpr size_t HISTORY_DATE_CHARS = 64;
 
-std::string IsoText(const history::Date& date)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return sz;
-}
-
 // What the job takes, as it resolves the options: "group 10 (files 0A*)"
 // or every group; for expand the first day it uses, which for a date still
 // ahead is the same day a year earlier.
@@ -88,9 +81,9 @@ std::string JobScopeText(bool bCompress, const history::Job& job)
     if (!date || days.empty())
         return text;
     const history::Date& used = days.front();
-    text += ", " + std::to_string(nDays) + (nDays == 1 ? " day" : " days") + " from " + IsoText(used);
+    text += ", " + std::to_string(nDays) + (nDays == 1 ? " day" : " days") + " from " + history::iso_date(used);
     if (used.year != date->year)
-        text += " (" + IsoText(*date) + " is still ahead: the job takes the same day a year earlier)";
+        text += " (" + history::iso_date(*date) + " is still ahead: the job takes the same day a year earlier)";
     return text;
 }
 
@@ -277,7 +270,7 @@ private:
             for (size_t i = 0; i < m_range.size(); ++i) {
                 const history::Date& day = m_range[i];
                 if (day.year % 100 == nYear && day.month == nMonth && day.day == nDay) {
-                    const std::string first = IsoText(day), last = IsoText(m_range.back());
+                    const std::string first = history::iso_date(day), last = history::iso_date(m_range.back());
                     return text + "; " + (first == last ? first + " was" : first + " to " + last + " were") +
                            " not handled";
                 }

@@ -229,15 +229,15 @@ void AppendListed(std::string& out, const char* pszLabel, const std::vector<List
             ++nEnd;
         if (nEnd - i + 1 >= VIEW_RUN_DAYS) {
             out += Wrap(ListLabel(pszLabel),
-                        Glued(IsoDate(group.days[items[i].nDay].date) + " to " +
-                              IsoDate(group.days[items[nEnd].nDay].date)) +
+                        Glued(th::iso_date(group.days[items[i].nDay].date) + " to " +
+                              th::iso_date(group.days[items[nEnd].nDay].date)) +
                             ", " + Count((unsigned)(nEnd - i + 1), "day", "days") + " (" + items[i].name + " to " +
                             items[nEnd].name + "): " + items[i].runReason,
                         VIEW_LIST_INDENT);
         } else {
             for (size_t k = i; k <= nEnd; ++k)
                 out += Wrap(ListLabel(pszLabel),
-                            IsoDate(group.days[items[k].nDay].date) + " " + items[k].name + ": " + items[k].line,
+                            th::iso_date(group.days[items[k].nDay].date) + " " + items[k].name + ": " + items[k].line,
                             VIEW_LIST_INDENT);
         }
         i = nEnd + 1;
@@ -258,9 +258,9 @@ void AppendDayList(std::string& out, const th::Group& group)
         int nEnd = i;
         while (nEnd + 1 < nDays && group.days[nEnd + 1].missing())
             ++nEnd;
-        missing += (missing.empty() ? "" : ", ") + IsoDate(group.days[i].date);
+        missing += (missing.empty() ? "" : ", ") + th::iso_date(group.days[i].date);
         if (nEnd > i)
-            missing += Glued(" to " + IsoDate(group.days[nEnd].date));
+            missing += Glued(" to " + th::iso_date(group.days[nEnd].date));
         i = nEnd + 1;
     }
     if (!missing.empty())
@@ -338,7 +338,7 @@ Glyph UniformGlyph(const th::Group& group, const MonthSpan& span)
 void AppendCalendar(std::string& out, const th::Status& status, const th::Group& group, bool bColour)
 {
     const int nDays = (int)group.days.size();
-    std::string ruler = "group " + GroupText(group.group);
+    std::string ruler = "group " + th::group_name(group.group);
     ruler.resize(VIEW_LABEL_CHARS, ' ');
     for (int nDay = 1; nDay <= 31; ++nDay) {
         char sz[8];
@@ -356,7 +356,7 @@ void AppendCalendar(std::string& out, const th::Status& status, const th::Group&
         return;
     }
     if (nStart > 0 && group.first_file)
-        out += ListLabel("from") + IsoDate(*group.first_file) + ", the group's first file\n";
+        out += ListLabel("from") + th::iso_date(*group.first_file) + ", the group's first file\n";
     const std::vector<MonthSpan> months = MonthsOf(group, nStart);
     const bool bLong = nDays > VIEW_FULL_RANGE_DAYS;
     for (size_t m = 0; m < months.size(); ++m) {
@@ -375,7 +375,7 @@ void AppendCalendar(std::string& out, const th::Status& status, const th::Group&
             const MonthSpan& last = months[m + nRun - 1];
             out += MonthLabel(months[m].month) + " " + GlyphText(nGlyph, bColour) + " " +
                    (nGlyph == GLYPH_MISSING ? "missing" : std::string("all ") + g_rgszGlyphName[nGlyph]) + ", " +
-                   std::to_string(nRun) + " months to " + IsoDate(group.days[last.nFirst + last.nCount - 1].date) +
+                   std::to_string(nRun) + " months to " + th::iso_date(group.days[last.nFirst + last.nCount - 1].date) +
                    "\n";
             m += nRun - 1;
             continue;
@@ -397,7 +397,7 @@ typedef nlohmann::ordered_json Json;
 
 Json DateOrNull(const std::optional<th::Date>& date)
 {
-    return date ? Json(IsoDate(*date)) : Json(nullptr);
+    return date ? Json(th::iso_date(*date)) : Json(nullptr);
 }
 
 Json NameOrNull(const std::string& name)
@@ -407,32 +407,18 @@ Json NameOrNull(const std::string& name)
 
 } // namespace
 
-std::string IsoDate(const tarnzip::history::Date& date)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return sz;
-}
-
-std::string GroupText(int nGroup)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%02X", (unsigned)nGroup);
-    return sz;
-}
-
 std::string RenderHistoryCalendar(const tarnzip::history::Status& status, bool bColour)
 {
     std::string out;
     if (status.first_day && status.last_day)
         out +=
             Wrap("",
-                 IsoDate(*status.first_day) + " to " + IsoDate(*status.last_day) + ", " +
+                 th::iso_date(*status.first_day) + " to " + th::iso_date(*status.last_day) + ", " +
                      Count((unsigned)(DayNumber(*status.last_day) - DayNumber(*status.first_day) + 1), "day", "days") +
-                     "; today is " + IsoDate(status.today),
+                     "; today is " + th::iso_date(status.today),
                  2);
     else
-        out += "no day of the range lies before today (" + IsoDate(status.today) + ")\n";
+        out += "no day of the range lies before today (" + th::iso_date(status.today) + ")\n";
     for (const th::Group& group : status.groups) {
         out += "\n";
         AppendCalendar(out, status, group, bColour);
@@ -475,20 +461,20 @@ std::string RenderHistoryTotals(const tarnzip::history::Status& status)
                       100 * totals.archive_share, Count(totals.share_archives, "archive", "archives").c_str());
         out += Wrap("", sz, 2);
     }
-    out += "oldest plain day: " + (totals.oldest_plain ? IsoDate(*totals.oldest_plain) : std::string("none")) + "\n";
+    out += "oldest plain day: " + (totals.oldest_plain ? th::iso_date(*totals.oldest_plain) : std::string("none")) + "\n";
     const th::Forecast& job = status.forecast;
     if (job.days > 0) {
         std::string text = "tonight's job with --days " + std::to_string(job.days) + " compresses " +
                            Count(job.files, "history file", "history files");
         if (job.files)
             text += " (" + std::to_string(job.bytes) + " bytes, " +
-                    Glued(IsoDate(job.oldest) + " to " + IsoDate(job.newest)) + ")";
+                    Glued(th::iso_date(job.oldest) + " to " + th::iso_date(job.newest)) + ")";
         if (job.replaced)
             text += "; " + Count(job.replaced, "replaces the archive", "replace the archives") + " there";
         out += Wrap("", text, 2);
     }
     out += Wrap("newest archive: ",
-                totals.newest_archive ? IsoDate(*totals.newest_archive) + " (" + Name(totals.newest_archive_name) + ")"
+                totals.newest_archive ? th::iso_date(*totals.newest_archive) + " (" + Name(totals.newest_archive_name) + ")"
                                       : std::string("none"),
                 2);
     return out;
@@ -499,13 +485,13 @@ std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
     typedef Json json;
     json root;
     root["folder"] = JsonName(status.folder);
-    root["today"] = IsoDate(status.today);
+    root["today"] = th::iso_date(status.today);
     root["from"] = DateOrNull(status.first_day);
     root["to"] = DateOrNull(status.last_day);
     json groups = json::array(), odd = json::array();
     auto addOdd = [&](const th::OddName& name) {
         odd.push_back({{"name", JsonName(name.name)},
-                       {"group", name.group >= 0 ? json(GroupText(name.group)) : json(nullptr)},
+                       {"group", name.group >= 0 ? json(th::group_name(name.group)) : json(nullptr)},
                        {"reason", th::key(name.reason)},
                        {"bytes", name.size},
                        {"job_date", DateOrNull(name.job_date)},
@@ -515,11 +501,11 @@ std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
     // written one a line as they come, not held as a document.
     std::string days;
     for (const th::Group& group : status.groups) {
-        groups.push_back(GroupText(group.group));
+        groups.push_back(th::group_name(group.group));
         for (const th::Day& day : group.days) {
             const std::string reason = th::day_reason(day, group.group);
-            const json entry = {{"date", IsoDate(day.date)},
-                                {"group", GroupText(group.group)},
+            const json entry = {{"date", th::iso_date(day.date)},
+                                {"group", th::group_name(group.group)},
                                 {"state", th::key(day.state)},
                                 {"today", day.today},
                                 {"plain_bytes", day.plain_size},
@@ -555,7 +541,7 @@ std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
                        {"compressed_bytes", totals.compressed_bytes},
                        {"ratio", totals.ratio > 0 ? json(totals.ratio) : json(nullptr)},
                        {"oldest_plain", DateOrNull(totals.oldest_plain)}};
-    jsonTotals["newest_archive"] = totals.newest_archive ? json({{"date", IsoDate(*totals.newest_archive)},
+    jsonTotals["newest_archive"] = totals.newest_archive ? json({{"date", th::iso_date(*totals.newest_archive)},
                                                                  {"name", JsonName(totals.newest_archive_name)}})
                                                          : json(nullptr);
     const th::Forecast& job = status.forecast;
@@ -564,8 +550,8 @@ std::string RenderHistoryStatusJson(const tarnzip::history::Status& status)
                              {"files", job.files},
                              {"replaced", job.replaced},
                              {"bytes", job.bytes},
-                             {"oldest", job.files > 0 ? json(IsoDate(job.oldest)) : json(nullptr)},
-                             {"newest", job.files > 0 ? json(IsoDate(job.newest)) : json(nullptr)}};
+                             {"oldest", job.files > 0 ? json(th::iso_date(job.oldest)) : json(nullptr)},
+                             {"newest", job.files > 0 ? json(th::iso_date(job.newest)) : json(nullptr)}};
     jsonTotals["damaged"] = totals.damaged_days;
     jsonTotals["doubtful"] = totals.doubtful_days;
     jsonTotals["before_first_file"] = totals.before_first_days;

@@ -9,11 +9,6 @@
 // Every line of the text is at most this many columns.
 constexpr size_t HISTORY_VIEW_COLUMNS = 80;
 
-// "2015-03-05".
-std::string IsoDate(const tarnzip::history::Date& date);
-// "0A".
-std::string GroupText(int nGroup);
-
 // One calendar per group: a row per month, a column per day of the month
 // under a ruler of day numbers, a glyph per day. A run of two or more whole
 // months without a file is one row; in a range longer than a year, so is a

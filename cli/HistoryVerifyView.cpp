@@ -16,9 +16,6 @@ namespace th = tarnzip::history;
 
 constexpr size_t VERIFY_STATES = th::VerifyResult::not_file + 1;
 
-const char* const g_rgszOutcome[VERIFY_STATES] = {"whole",      "damaged",    "stale",
-                                                  "unreadable", "holds more", "not a file"};
-
 struct VerifyCounts {
     size_t nOutcome[VERIFY_STATES] = {};
     size_t nWithPlain = 0;
@@ -46,7 +43,7 @@ std::string RenderVerifyReport(const std::vector<tarnzip::history::VerifyResult>
 {
     std::string out;
     for (const th::VerifyResult& item : items) {
-        std::string outcome = g_rgszOutcome[item.state];
+        std::string outcome = th::key(item.state);
         outcome.resize(10, ' ');
         if (item.state != th::VerifyResult::whole)
             out += outcome + " " + item.archive + ": " + th::verify_detail(item) + "\n";
@@ -79,11 +76,11 @@ std::string RenderVerifyJson(const std::vector<tarnzip::history::VerifyResult>& 
 {
     Json archives = Json::array();
     for (const th::VerifyResult& item : items) {
-        Json entry = {{"date", IsoDate(item.date)},
-                      {"group", GroupText(item.group)},
+        Json entry = {{"date", th::iso_date(item.date)},
+                      {"group", th::group_name(item.group)},
                       {"archive", JsonName(item.archive)},
                       {"plain", item.plain.empty() ? Json(nullptr) : JsonName(item.plain)},
-                      {"result", g_rgszOutcome[item.state]}};
+                      {"result", th::key(item.state)}};
         if (item.state != th::VerifyResult::whole)
             entry["detail"] = th::verify_detail(item);
         archives.push_back(entry);

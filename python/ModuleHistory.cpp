@@ -26,25 +26,6 @@ py::object FaultName(th::ArchiveFault fault)
     return fault == th::ArchiveFault::none ? py::object(py::none()) : py::object(py::str(th::key(fault)));
 }
 
-const char* VerifyStateName(th::VerifyResult::State state)
-{
-    switch (state) {
-    case th::VerifyResult::whole:
-        return "whole";
-    case th::VerifyResult::damaged:
-        return "damaged";
-    case th::VerifyResult::stale:
-        return "stale";
-    case th::VerifyResult::unreadable:
-        return "unreadable";
-    case th::VerifyResult::holds_more:
-        return "holds more";
-    case th::VerifyResult::not_file:
-        return "not a file";
-    }
-    return "unreadable";
-}
-
 const char* OutcomeName(th::Outcome outcome)
 {
     switch (outcome) {
@@ -257,7 +238,7 @@ py::dict StatusDict(const th::Status& status)
 py::dict VerifyDict(const th::VerifyResult& result)
 {
     py::dict values;
-    values["state"] = VerifyStateName(result.state);
+    values["state"] = th::key(result.state);
     values["group"] = result.group;
     values["date"] = DateValue(result.date);
     values["archive"] = NameText(result.archive);

@@ -282,9 +282,16 @@ TARNZIP_API std::string odd_text(const OddName& name, const Date& today);
 TARNZIP_API std::string verify_detail(const VerifyResult& result);
 
 // The names the tool's --json gives these values, the enumerators' own
-// ("both", "payload_short", "extension_case"); "" for ArchiveFault::none.
+// ("both", "payload_short", "extension_case"; "" for ArchiveFault::none),
+// and a verification's as the tool shows it ("holds more", "not a file").
 TARNZIP_API const char* key(DayState state);
 TARNZIP_API const char* key(ArchiveFault fault);
 TARNZIP_API const char* key(OddReason reason);
+TARNZIP_API const char* key(VerifyResult::State state);
+
+// A date as every text and document gives it, "2026-12-30", and a group as
+// its files' names begin, "0A".
+TARNZIP_API std::string iso_date(const Date& date);
+TARNZIP_API std::string group_name(int group);
 
 } // namespace tarnzip::history
