@@ -9,6 +9,9 @@
 #include "transcode/Transcode.h"
 #include "transcode/TranscodeControl.h"
 
+#include <exception>
+#include <string>
+
 class CContainerCheck;
 
 namespace tarnzip::detail {
@@ -57,6 +60,11 @@ std::string FailureText(const TranscodeResult& result);
 // Throws for a failed transcoding.
 [[noreturn]] void ThrowTranscode(const TranscodeResult& result);
 [[noreturn]] void ThrowStopped();
+// A caller's read or write function failed (streamError, as it raised it):
+// a tarnzip::Error passes on as it is, anything else becomes one of kind,
+// "<the fixed text of nFailure> <name>: <its what()>".
+[[noreturn]] void RethrowStreamError(const std::exception_ptr& streamError, ErrorKind kind,
+                                     TranscodeFailure nFailure, const std::string& name);
 
 // Options::remove_source after a transcoding into place: the source goes
 // only if it was whole (a container that passed the check in the same pass;

@@ -73,6 +73,21 @@ void ThrowTranscode(const TranscodeResult& result)
                    result.lOsError, reason);
 }
 
+void RethrowStreamError(const std::exception_ptr& streamError, ErrorKind kind, TranscodeFailure nFailure,
+                        const std::string& name)
+{
+    const std::string message = TzToUtf8(TranscodeMessage(nFailure));
+    try {
+        std::rethrow_exception(streamError);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error(kind, message, name, 0, e.what());
+    } catch (...) {
+        throw Error(kind, message, name, 0, "");
+    }
+}
+
 void RemoveSource(const TzString& strSource, const TranscodeResult& result)
 {
     const std::string path = TzToUtf8(strSource);

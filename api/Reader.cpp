@@ -124,20 +124,8 @@ UINT Reader::Impl::ReadStream(void* pBuffer, UINT nSize)
 
 void Reader::Impl::ThrowRead(long lOsError)
 {
-    if (m_streamError) {
-        try {
-            std::rethrow_exception(m_streamError);
-        } catch (const Error&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw Error(ErrorKind::read,
-                        std::string(TzToUtf8(TranscodeMessage(TRANSCODE_READ))) + " " + m_name + ": " + e.what(),
-                        m_name);
-        } catch (...) {
-            throw Error(ErrorKind::read, std::string(TzToUtf8(TranscodeMessage(TRANSCODE_READ))) + " " + m_name,
-                        m_name);
-        }
-    }
+    if (m_streamError)
+        detail::RethrowStreamError(m_streamError, ErrorKind::read, TRANSCODE_READ, m_name);
     std::string reason;
     if (!lOsError && (m_pReader || m_bJudged)) {
         Judge();

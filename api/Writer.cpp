@@ -19,6 +19,9 @@ public:
     void Create(int nType);
     void Write(const void* pData, std::size_t nSize);
     FileStats Finish();
+    // Throws unless the writer may go on: finished already, or asked to
+    // stop (which leaves nothing behind).
+    void Continue();
     // The failure concerns strPath (empty: the destination). A failure of
     // the caller's stream is passed on as it was raised.
     [[noreturn]] void Fail(TranscodeFailure nFailure, long lOsError, const TzString& strPath = {});
@@ -50,17 +53,8 @@ void Writer::Impl::Fail(TranscodeFailure nFailure, long lOsError, const TzString
 {
     m_target.Abandon();
     m_bFinished = true;
-    if (m_streamError) {
-        try {
-            std::rethrow_exception(m_streamError);
-        } catch (const Error&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw Error(ErrorKind::write, TzToUtf8(TranscodeMessage(TRANSCODE_WRITE)), m_name, 0, e.what());
-        } catch (...) {
-            throw Error(ErrorKind::write, TzToUtf8(TranscodeMessage(TRANSCODE_WRITE)), m_name, 0, "");
-        }
-    }
+    if (m_streamError)
+        detail::RethrowStreamError(m_streamError, ErrorKind::write, TRANSCODE_WRITE, m_name);
     detail::ThrowFileError(detail::KindOf(nFailure, lOsError), TranscodeMessage(nFailure),
                            strPath.empty() ? TzFromUtf8(m_name) : strPath, lOsError);
 }
@@ -76,7 +70,7 @@ void Writer::Impl::Create(int nType)
         Fail(nFailure, lOsError, strPath);
 }
 
-void Writer::Impl::Write(const void* pData, std::size_t nSize)
+void Writer::Impl::Continue()
 {
     if (m_bFinished)
         detail::Throw(ErrorKind::invalid_argument, "Couldn't write " + m_name + ": the writer is finished");
@@ -85,6 +79,11 @@ void Writer::Impl::Write(const void* pData, std::size_t nSize)
         m_bFinished = true;
         detail::ThrowStopped();
     }
+}
+
+void Writer::Impl::Write(const void* pData, std::size_t nSize)
+{
+    Continue();
     if (nSize > detail::API_MAX_DATA_SIZE - m_nWritten)
         detail::Throw(ErrorKind::no_memory,
                       "Couldn't write " + m_name + ": data of 4 GiB or more does not fit a container");
@@ -105,13 +104,7 @@ void Writer::Impl::Write(const void* pData, std::size_t nSize)
 
 FileStats Writer::Impl::Finish()
 {
-    if (m_bFinished)
-        detail::Throw(ErrorKind::invalid_argument, "Couldn't write " + m_name + ": the writer is finished");
-    if (m_options.stop.stop_requested()) {
-        m_target.Abandon();
-        m_bFinished = true;
-        detail::ThrowStopped();
-    }
+    Continue();
     long lOsError = 0;
     TzString strPath;
     const TranscodeFailure nFailure = m_target.Finish(m_attributes ? &*m_attributes : nullptr,
