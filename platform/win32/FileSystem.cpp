@@ -103,7 +103,9 @@ bool DeleteThroughHandle(HANDLE hFile)
     return SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
-TzGuardResult CloseWith(HANDLE hFile, TzGuardResult nResult)
+// Closes hFile, keeping the error that decided nResult.
+template <typename Result>
+Result CloseWith(HANDLE hFile, Result nResult)
 {
     const DWORD dwError = GetLastError();
     CloseHandle(hFile);
@@ -175,11 +177,7 @@ BOOL TzGetFileInfo(const WCHAR* pszPath, TzFileInfo* pInfo, BOOL bFollowLink)
                                FILE_FLAG_BACKUP_SEMANTICS | (bFollowLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return FALSE;
-    const BOOL bOk = TzFileInfoOfHandle(hFile, !bFollowLink, pInfo);
-    const DWORD dwError = GetLastError();
-    CloseHandle(hFile);
-    SetLastError(dwError);
-    return bOk;
+    return CloseWith(hFile, TzFileInfoOfHandle(hFile, !bFollowLink, pInfo));
 }
 
 BOOL TzIsExistsError(long lOsError)
