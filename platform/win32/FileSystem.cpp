@@ -23,16 +23,15 @@ BOOL TzDeleteFile(const WCHAR* pszPath)
     return DeleteFileW(pszPath);
 }
 
-BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
+// Another writer moving its file onto the same name, or one holding the
+// source, has it for a moment, which the system reports as a denied
+// access: the move is tried again a few times. Any other failure, the
+// taken name of a move without MOVEFILE_REPLACE_EXISTING among them, is
+// the answer.
+static BOOL MoveRetrying(const WCHAR* pszFrom, const WCHAR* pszTo, DWORD dwFlags)
 {
-    if (Injected(TZ_FAULT_RENAME))
-        return FALSE;
-    // Write-through: the move is on the disk before the call returns, so a
-    // caller may then delete what the new file replaces. Another writer
-    // moving its file onto the same name holds it for a moment, which the
-    // system reports as a denied access: try again a few times.
     for (int nTry = 0;; ++nTry) {
-        if (MoveFileExW(pszFrom, pszTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(pszFrom, pszTo, dwFlags))
             return TRUE;
         const DWORD dwError = GetLastError();
         if (nTry == 20 || (dwError != ERROR_ACCESS_DENIED && dwError != ERROR_SHARING_VIOLATION))
@@ -42,22 +41,22 @@ BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
     }
 }
 
+BOOL TzReplaceFile(const WCHAR* pszFrom, const WCHAR* pszTo)
+{
+    if (Injected(TZ_FAULT_RENAME))
+        return FALSE;
+    // Write-through: the move is on the disk before the call returns, so a
+    // caller may then delete what the new file replaces.
+    return MoveRetrying(pszFrom, pszTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 BOOL TzRenameNoReplace(const WCHAR* pszFrom, const WCHAR* pszTo)
 {
     if (Injected(TZ_FAULT_RENAME))
         return FALSE;
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is
-    // taken (ERROR_ALREADY_EXISTS): that is the answer, never retried. A
-    // writer that holds the source for a moment shows as a denied access.
-    for (int nTry = 0;; ++nTry) {
-        if (MoveFileExW(pszFrom, pszTo, MOVEFILE_WRITE_THROUGH))
-            return TRUE;
-        const DWORD dwError = GetLastError();
-        if (nTry == 20 || (dwError != ERROR_ACCESS_DENIED && dwError != ERROR_SHARING_VIOLATION))
-            return FALSE;
-        Sleep(5);
-        SetLastError(dwError);
-    }
+    // The move fails when the name is taken (ERROR_ALREADY_EXISTS): never
+    // retried.
+    return MoveRetrying(pszFrom, pszTo, MOVEFILE_WRITE_THROUGH);
 }
 
 namespace {
